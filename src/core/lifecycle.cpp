@@ -1,0 +1,38 @@
+#include "core/lifecycle.h"
+
+lifecycleState app;
+lifecycleTimes appTimes;
+
+void lifecycleState::setWindow(std::shared_ptr<childProcess> window) {
+    std::lock_guard lock(windowMu_);
+    windowCmd_ = std::move(window);
+}
+
+std::shared_ptr<childProcess> lifecycleState::window() {
+    std::lock_guard lock(windowMu_);
+    return windowCmd_;
+}
+
+std::int64_t wallClockMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void shutdownCleanup(lifecycleState& state, std::chrono::milliseconds profileKillBound) {
+    killProfileBrowsers(profileKillBound);
+    {
+        std::lock_guard lock(state.browserMu);
+        for (std::uint32_t pid : state.ownBrowsers) killPid(pid);
+    }
+    const std::shared_ptr<childProcess> window = state.window();
+    killTree(window.get());
+}
+
+void shutdown() {
+    // Locked by the first caller and never unlocked: every later caller waits here until the
+    // process ends.
+    static std::mutex guard;
+    guard.lock();
+    shutdownCleanup(app, appTimes.profileKillBound);
+    endProcess(0);
+}

@@ -1,0 +1,27 @@
+#include "core/liveness.h"
+
+#include <thread>
+
+httpHandler activityStamp(std::atomic<std::int64_t>& lastSeen, httpHandler next,
+                          std::function<std::int64_t()> wallClock) {
+    return [&lastSeen, next = std::move(next), wallClock = std::move(wallClock)](const httpRequest& request) {
+        if (requestPath(request.target) != "/bye") lastSeen.store(wallClock());
+        return next(request);
+    };
+}
+
+void delayedShutdown(std::chrono::milliseconds delay, std::function<void()> shutdown) {
+    std::thread([delay, shutdown = std::move(shutdown)] {
+        std::this_thread::sleep_for(delay);
+        shutdown();
+    }).detach();
+}
+
+void byeGrace(std::int64_t byeTime, std::atomic<std::int64_t>& lastSeen, std::chrono::milliseconds grace,
+              std::int64_t slackMs, std::function<void()> shutdown) {
+    std::thread([byeTime, &lastSeen, grace, slackMs, shutdown = std::move(shutdown)] {
+        std::this_thread::sleep_for(grace);
+        if (lastSeen.load() > byeTime + slackMs) return;  // the page called in again
+        shutdown();
+    }).detach();
+}

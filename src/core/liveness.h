@@ -1,0 +1,21 @@
+// The activity stamp that every request but "/bye" leaves, and the delayed shutdowns that follow
+// the page's "/quit", "/update" and "/bye".
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "web/http_types.h"
+
+// Wraps the router: stamps lastSeen with the wall-clock time unless the path is exactly "/bye".
+httpHandler activityStamp(std::atomic<std::int64_t>& lastSeen, httpHandler next,
+                          std::function<std::int64_t()> wallClock);
+
+// Calls shutdown after delay, in a task of its own.
+void delayedShutdown(std::chrono::milliseconds delay, std::function<void()> shutdown);
+
+// The "/bye" grace: after grace, calls shutdown unless lastSeen is greater than byeTime + slackMs.
+void byeGrace(std::int64_t byeTime, std::atomic<std::int64_t>& lastSeen, std::chrono::milliseconds grace,
+              std::int64_t slackMs, std::function<void()> shutdown);

@@ -1,0 +1,63 @@
+// The program's entry: brings up the loopback server, the version check, the app window and the
+// watchdog in a fixed order, then keeps the process alive for at most the lifetime limit.
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/lifecycle.h"
+#include "core/liveness.h"
+#include "core/ui_files.h"
+#include "core/watchdog.h"
+#include "link/link.h"
+#include "scan/run_scan.h"
+#include "sys/sys.h"
+#include "web/http_server.h"
+#include "web/loopback_guard.h"
+#include "web/routes.h"
+
+int main() {
+    // Command-line arguments are ignored.
+    std::string error;
+    std::unique_ptr<loopbackServer> server = loopbackServer::listen(error);
+    if (!server) {
+        std::cout << "Port açılamadı: " << error << "\n" << std::flush;
+        return 0;
+    }
+    const std::string address = "127.0.0.1:" + std::to_string(server->port());
+
+    std::thread(checkVersion).detach();
+
+    app.preexistingBrowsers = browserCensus([] { return listProcs(); });
+
+    static routeMux mux;
+    routeDeps deps{
+        .page = readUiFile("index.html").value_or(""),
+        .logo = readUiFile("logo.webp").value_or(""),
+        .lastSeen = &app.lastSeen,
+        .shutdown = [] { shutdown(); },
+        .startScan = [] { std::thread(runScan).detach(); },
+        .openURL = [](const std::string& url) { openURL(url); },
+        .times = appTimes,
+    };
+    registerRoutes(mux, deps);
+
+    httpHandler handler = loopbackOnly(
+        server->port(), activityStamp(app.lastSeen, [](const httpRequest& r) { return mux.serve(r); }, wallClockMs));
+    loopbackServer* serving = server.release();  // lives until the process ends
+    std::thread([serving, handler] { serving->serve(handler); }).detach();
+
+    app.startTime = std::chrono::steady_clock::now();
+
+    std::shared_ptr<childProcess> window = openWindow("http://" + address + "/");
+    app.setWindow(window);
+    if (window) {
+        // Only collects the window's exit status; its end does not end the program by itself.
+        std::thread([window] { window->wait(); }).detach();
+    }
+
+    std::thread([] { watchdog(app, realWatchdogDeps()).run(); }).detach();
+
+    std::this_thread::sleep_for(appTimes.lifetime);
+    shutdown();
+}

@@ -1,0 +1,30 @@
+// Text helpers shared by every part: UTF-8 decoding, the locale-independent simple lower-case
+// mapping, Unicode white-space trimming and the UTF-16 conversions used at the Win32 edge.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+inline constexpr char32_t replacementChar = 0xFFFD;
+
+// Decodes one UTF-8 sequence at text[pos] and advances pos. A byte that does not start a valid,
+// shortest-form sequence (or a surrogate) gives U+FFFD and advances by exactly one byte.
+char32_t decodeUtf8(std::string_view text, std::size_t& pos);
+// Whether decodeUtf8 at pos would read a valid sequence (not a replaced byte).
+bool validUtf8At(std::string_view text, std::size_t pos);
+void appendUtf8(std::string& out, char32_t c);
+
+// Unicode simple (one-to-one) lower-case mapping of one code point; unchanged when it has none.
+char32_t lowerRune(char32_t c);
+// Lower-cases every character; each byte that is not valid UTF-8 becomes U+FFFD.
+std::string lowerText(std::string_view text);
+
+// Unicode White_Space (the characters that trimming removes).
+bool isSpaceRune(char32_t c);
+// Removes white space from both ends. Invalid bytes are not white space and stay.
+std::string_view trimSpace(std::string_view text);
+
+// UTF-16 to UTF-8, up to the first NUL unit or n units; an unpaired surrogate becomes U+FFFD.
+std::string utf16ToUtf8(const char16_t* units, std::size_t n);
+std::u16string utf8ToUtf16(std::string_view text);

@@ -1,0 +1,28 @@
+// Folder listing and the recursive walk that the trace probes and the game analysis read the disk with.
+// Names and paths are UTF-8 on both builds; nothing here reports an error other than through the walk.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// UTF-8 text <-> filesystem path (the Win32 edge converts to and from UTF-16).
+std::filesystem::path toFsPath(const std::string& utf8);
+std::string fromFsPath(const std::filesystem::path& path);
+
+// The names of a folder's entries, files and folders alike, in ascending byte order. Whatever the
+// listing returned is kept, also when it ended with an error; a folder that cannot be opened gives none.
+std::vector<std::string> listDirNames(const std::string& dir);
+
+struct walkEntry {
+    std::string path;   // the start folder joined with the names below it
+    bool error = false; // true: the entry's information could not be read, or the folder not listed
+    bool isDir = false; // meaningful only without an error; a symbolic link is never a folder here
+};
+
+// Reports the start folder, then every entry below it at any depth: a folder's entries in name
+// order, each folder just before its contents, symbolic links reported and not followed. A start
+// folder that does not exist, an entry whose information cannot be read and a folder that cannot be
+// listed are each reported once with error set; such a folder's contents are not visited.
+void walkTree(const std::string& start, const std::function<void(const walkEntry&)>& visit);

@@ -1,0 +1,23 @@
+// Path joining, cleaning and base names, by Windows rules and by POSIX rules. Both sets are pure
+// functions, compiled and tested on both builds; joinPath/cleanPath/baseName pick the platform's.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// Windows rules: "\" and "/" both separate, the result uses "\"; a drive ("C:") or UNC share
+// ("\\host\share") prefix is kept; repeated separators and "." go, ".." is resolved lexically.
+std::string winClean(std::string_view path);
+// Joins the elements with "\" (empty elements are skipped) and cleans the result; "" when all are empty.
+std::string winJoin(std::initializer_list<std::string_view> elems);
+std::string winBase(std::string_view path);
+
+std::string posixClean(std::string_view path);
+std::string posixJoin(std::initializer_list<std::string_view> elems);
+std::string posixBase(std::string_view path);
+
+std::string cleanPath(std::string_view path);
+std::string joinPath(std::initializer_list<std::string_view> elems);
+// The last element of a path ("." for an empty path, the separator for a root).
+std::string baseName(std::string_view path);

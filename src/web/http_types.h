@@ -1,0 +1,32 @@
+// The loopback server's view of one request and one answer, free of the HTTP library, so that the
+// routes and the guards can be written and tested without it.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+struct httpRequest {
+    std::string method;
+    std::string target;  // path and query as sent
+    std::string host;    // the Host header
+    std::optional<std::string> origin;  // the Origin header, when sent
+    std::string body;
+};
+
+struct httpResponse {
+    unsigned status = 200;
+    std::string contentType;  // empty: labelled as plain UTF-8 text
+    bool nosniff = false;
+    std::string body;
+    // A lock that stays held until the answer has been written (the "/status" and "/version" rule).
+    std::unique_lock<std::mutex> hold;
+    // Runs after the answer has been written (the delayed shutdowns).
+    std::function<void()> after;
+};
+
+using httpHandler = std::function<httpResponse(const httpRequest&)>;
+
+// The path of a request target: everything before "?" (and before "#").
+std::string requestPath(const std::string& target);

@@ -1,0 +1,119 @@
+#include "web/json_read.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/unicode.h"
+
+std::string sanitizeUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        const char32_t c = decodeUtf8(text, pos);
+        if (c == replacementChar && pos - start == 1)
+            appendUtf8(out, replacementChar);
+        else
+            out.append(text.substr(start, pos - start));
+    }
+    return out;
+}
+
+namespace {
+
+bool sameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Reads the top-level object's members in document order; nested values are only skipped.
+class fieldReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    fieldReader(const std::vector<jsonTextField>& fields, jsonTypeRule rule)
+        : fields_(fields), rule_(rule), found_(fields.size()) {}
+
+    bool complete() const { return complete_ && !failed_; }
+    std::vector<std::string>& found() { return found_; }
+
+    bool null() override { return member(nullptr, kind::null); }
+    bool boolean(bool) override { return member(nullptr, kind::other); }
+    bool number_integer(number_integer_t) override { return member(nullptr, kind::other); }
+    bool number_unsigned(number_unsigned_t) override { return member(nullptr, kind::other); }
+    bool number_float(number_float_t, const string_t&) override { return member(nullptr, kind::other); }
+    bool string(string_t& s) override { return member(&s, kind::text); }
+    bool binary(binary_t&) override { return member(nullptr, kind::other); }
+    bool start_object(std::size_t) override { return open(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        if (depth_ == 1) key_ = k;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        failed_ = true;
+        return false;
+    }
+
+private:
+    enum class kind { text, null, other };
+
+    bool member(const std::string* text, kind k) {
+        if (depth_ == 0) return fail();  // the first value is not an object
+        if (depth_ > 1) return true;
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            if (!sameKey(key_, fields_[i].name)) continue;
+            if (k == kind::text) {
+                found_[i] = *text;
+            } else if (k == kind::other && rule_ == jsonTypeRule::strict) {
+                return fail();
+            } else {
+                found_[i].clear();
+            }
+        }
+        return true;
+    }
+    bool open() {
+        if (depth_ == 0 && objectSeen_) return fail();
+        if (depth_ == 1 && !member(nullptr, kind::other)) return false;
+        if (depth_ == 0) objectSeen_ = true;
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        if (depth_ == 0) complete_ = true;
+        return true;
+    }
+    bool fail() {
+        failed_ = true;
+        return false;
+    }
+
+    const std::vector<jsonTextField>& fields_;
+    jsonTypeRule rule_;
+    std::vector<std::string> found_;
+    std::string key_;
+    int depth_ = 0;
+    bool objectSeen_ = false;
+    bool complete_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+bool readJsonFields(std::string_view text, const std::vector<jsonTextField>& fields, jsonTypeRule rule) {
+    const std::string clean = sanitizeUtf8(text);
+    fieldReader reader(fields, rule);
+    // Not strict: parsing stops after the first value and whatever follows it is not read.
+    nlohmann::json::sax_parse(clean, &reader, nlohmann::json::input_format_t::json, false);
+    if (!reader.complete()) return false;
+    for (std::size_t i = 0; i < fields.size(); ++i) *fields[i].value = std::move(reader.found()[i]);
+    return true;
+}

@@ -1,0 +1,153 @@
+#include "web/routes.h"
+
+#include "core/liveness.h"
+#include "core/records.h"
+#include "core/settings.h"
+#include "web/json_read.h"
+#include "web/json_write.h"
+
+std::string requestPath(const std::string& target) {
+    const std::size_t end = target.find_first_of("?#");
+    return target.substr(0, end);
+}
+
+void routeMux::handle(std::string path, httpHandler handler) { routes_.emplace_back(std::move(path), std::move(handler)); }
+
+httpResponse routeMux::serve(const httpRequest& request) const {
+    const std::string path = requestPath(request.target);
+    const httpHandler* fallback = nullptr;
+    for (const auto& [pattern, handler] : routes_) {
+        if (pattern == path) return handler(request);
+        if (pattern == "/") fallback = &handler;
+    }
+    if (fallback) return (*fallback)(request);
+    return httpResponse{.status = 500, .body = "no route\n"};
+}
+
+bool okName(const std::string& name) {
+    if (name.size() < 3 || name.size() > 16) return false;
+    for (const char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+namespace {
+
+httpResponse plain(std::string text) { return httpResponse{.body = std::move(text)}; }
+
+httpResponse refusal(unsigned status, const char* word) {
+    return httpResponse{.status = status, .contentType = "text/plain; charset=utf-8", .nosniff = true,
+                        .body = std::string(word) + "\n"};
+}
+
+std::string versionJsonLocked() {
+    return jsonObject()
+               .add("checked", versionInfo.checked)
+               .add("current", appVersion)
+               .add("latest", versionInfo.latest)
+               .add("message", versionInfo.message)
+               .add("outdated", versionInfo.outdated)
+               .add("url", versionInfo.url)
+               .text() +
+           "\n";
+}
+
+std::string statusJsonLocked() {
+    bool outdated;
+    {
+        std::lock_guard lock(versionInfo.mu);
+        outdated = versionInfo.outdated;
+    }
+    return jsonObject()
+               .add("err", status.err)
+               .add("mc", status.mc)
+               .add("mods", static_cast<std::int64_t>(status.mods.size()))
+               .add("outdated", outdated)
+               .add("progress", status.progress)
+               .add("sent", status.sent)
+               .add("state", status.state)
+               .add("step", status.step)
+               .add("verdict", status.verdict)
+               .text() +
+           "\n";
+}
+
+httpResponse startRoute(const httpRequest& request, const routeDeps& deps) {
+    std::string name, code;
+    readJsonFields(request.body, {{"Name", &name}, {"Code", &code}}, jsonTypeRule::lenient);
+    if (!okName(name) || code.size() != 6) return refusal(400, "bad");
+    {
+        std::lock_guard lock(versionInfo.mu);
+        if (versionInfo.outdated) return refusal(426, "guncelle");
+    }
+    {
+        std::lock_guard lock(status.mu);
+        if (status.state == "scanning") return plain("ok");
+        status.name = name;
+        status.code = code;
+        // Recorded here, under the same lock as the test, so that two quick clicks start one run.
+        status.state = "scanning";
+    }
+    deps.startScan();
+    return plain("ok");
+}
+
+}  // namespace
+
+std::string statusJson() {
+    std::lock_guard lock(status.mu);
+    return statusJsonLocked();
+}
+
+std::string versionJson() {
+    std::lock_guard lock(versionInfo.mu);
+    return versionJsonLocked();
+}
+
+void registerRoutes(routeMux& mux, const routeDeps& deps) {
+    mux.handle("/logo.webp", [logo = deps.logo](const httpRequest&) {
+        return httpResponse{.contentType = "image/webp", .body = logo};
+    });
+    mux.handle("/version", [](const httpRequest&) {
+        std::unique_lock lock(versionInfo.mu);
+        httpResponse res{.body = versionJsonLocked()};
+        res.hold = std::move(lock);  // released once the answer is written
+        return res;
+    });
+    mux.handle("/update", [deps](const httpRequest&) {
+        std::string url;
+        {
+            std::lock_guard lock(versionInfo.mu);
+            url = versionInfo.url;
+        }
+        deps.openURL(url);
+        httpResponse res = plain("ok");
+        res.after = [deps] { delayedShutdown(deps.times.updateDelay, deps.shutdown); };
+        return res;
+    });
+    mux.handle("/", [page = deps.page](const httpRequest&) {
+        return httpResponse{.contentType = "text/html; charset=utf-8", .body = page};
+    });
+    mux.handle("/start", [deps](const httpRequest& request) { return startRoute(request, deps); });
+    mux.handle("/status", [](const httpRequest&) {
+        std::unique_lock lock(status.mu);
+        httpResponse res{.body = statusJsonLocked()};
+        res.hold = std::move(lock);
+        return res;
+    });
+    mux.handle("/ping", [](const httpRequest&) { return plain("ok"); });
+    mux.handle("/quit", [deps](const httpRequest&) {
+        httpResponse res = plain("bye");
+        res.after = [deps] { delayedShutdown(deps.times.quitDelay, deps.shutdown); };
+        return res;
+    });
+    mux.handle("/bye", [deps](const httpRequest&) {
+        httpResponse res = plain("ok");
+        res.after = [deps] {
+            byeGrace(wallClockMs(), *deps.lastSeen, deps.times.byeGrace, deps.times.byeSlackMs, deps.shutdown);
+        };
+        return res;
+    });
+}
