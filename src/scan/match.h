@@ -1,0 +1,19 @@
+// The one keyword matcher: lower-cases a text and reports every keyword it contains as a finding.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Receives one finding text; called synchronously inside match.
+using emitFn = std::function<void(const std::string&)>;
+
+// The suffix of a finding from a trace of past use.
+inline constexpr std::string_view historySuffix = " (geçmişte çalıştırılmış)";
+
+// Reports every cheat keyword (table order), then every macro keyword, contained in the lower-cased
+// text. history: a trace of past use, where only client names count (with the history suffix).
+void match(std::string_view text, const emitFn& emit, bool history);
+
+// Whether a keyword is one of the client names.
+bool isPureClient(std::string_view keyword);
