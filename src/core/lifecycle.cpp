@@ -28,11 +28,15 @@ void shutdownCleanup(lifecycleState& state, std::chrono::milliseconds profileKil
     killTree(window.get());
 }
 
-void shutdown() {
+void shutdownWith(const std::function<void()>& cleanup) {
     // Locked by the first caller and never unlocked: every later caller waits here until the
     // process ends.
     static std::mutex guard;
     guard.lock();
-    shutdownCleanup(app, appTimes.profileKillBound);
+    cleanup();
     endProcess(0);
+}
+
+void shutdown() {
+    shutdownWith([] { shutdownCleanup(app, appTimes.profileKillBound); });
 }

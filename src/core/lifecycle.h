@@ -52,6 +52,8 @@ std::int64_t wallClockMs();
 // Ends the program: the first caller ends the profile's browsers, every own browser and the
 // window's process tree, then exits with code 0. Every other caller blocks for good.
 [[noreturn]] void shutdown();
+// shutdown with the given cleanup in place of the program's (the guard and the exit are the same).
+[[noreturn]] void shutdownWith(const std::function<void()>& cleanup);
 
 // The cleanup steps of shutdown, without the guard and the exit (so tests can watch them).
 void shutdownCleanup(lifecycleState& state, std::chrono::milliseconds profileKillBound);

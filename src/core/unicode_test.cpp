@@ -1,0 +1,46 @@
+#include "core/unicode.h"
+
+#include <gtest/gtest.h>
+
+TEST(LowerText, SimpleMappingIndependentOfLocale) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"VapeV4.EXE", "vapev4.exe"},
+        {"I", "i"},                        // never the dotless ı
+        {"\xC4\xB0", "i"},                 // İ U+0130 → plain i, no combining dot
+        {"CHEAT ENG\xC4\xB0NE", "cheat engine"},
+        {"\xE2\x84\xAA", "k"},             // Kelvin sign U+212A → k
+        {"\xE2\x84\xA6", "\xCF\x89"},      // Ohm sign U+2126 → ω
+        {"\xC4\x9E\xC3\x9C\xC5\x9E\xC3\x87\xC3\x96", "\xC4\x9F\xC3\xBC\xC5\x9F\xC3\xA7\xC3\xB6"},  // ĞÜŞÇÖ → ğüşçö
+        {"\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},  // ΣΑ → σα (simple mapping: no final sigma)
+        {"\xC3\x9F", "\xC3\x9F"},          // ß has no simple lower-case form
+        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // Deseret U+10400 → U+10428
+        {"a\xFFz", "a\xEF\xBF\xBDz"},      // invalid byte → U+FFFD
+        {"\xC3", "\xEF\xBF\xBD"},          // cut sequence
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate: one U+FFFD per byte
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lowerText(c.in), c.out) << c.in;
+}
+
+TEST(TrimSpace, UnicodeWhiteSpaceAtBothEnds) {
+    EXPECT_EQ(trimSpace("  \t\r\n x y \n"), "x y");
+    EXPECT_EQ(trimSpace("\xC2\xA0\xE3\x80\x80" "abc" "\xE2\x80\xA8"), "abc");  // NBSP, ideographic space, U+2028
+    EXPECT_EQ(trimSpace(" \r\n \t"), "");
+    EXPECT_EQ(trimSpace("\xFF "), "\xFF");  // an invalid byte is not white space
+    EXPECT_EQ(trimSpace(""), "");
+}
+
+TEST(Utf16, ConvertsUpToFirstNulWithReplacementForLoneSurrogates) {
+    const char16_t withNul[] = {u'a', u'\u011F', 0, u'b'};
+    EXPECT_EQ(utf16ToUtf8(withNul, 4), "a\xC4\x9F");
+    const char16_t pair[] = {0xD83D, 0xDE00};
+    EXPECT_EQ(utf16ToUtf8(pair, 2), "\xF0\x9F\x98\x80");
+    const char16_t lone[] = {u'x', 0xD800, u'y', 0xDC00};
+    EXPECT_EQ(utf16ToUtf8(lone, 4), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
+    const char16_t cutPair[] = {0xD83D};
+    EXPECT_EQ(utf16ToUtf8(cutPair, 1), "\xEF\xBF\xBD");
+    EXPECT_EQ(utf8ToUtf16("a\xF0\x9F\x98\x80"), (std::u16string{u'a', 0xD83D, 0xDE00}));
+}
