@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,12 +39,18 @@ public:
     bool started() const { return id_ != 0; }
     std::uint32_t pid() const { return id_; }
     void* handle() const { return handle_; }
-    // Waits until the process has ended and collects its exit status.
+    // Waits until the process has ended and collects its exit status. May be called from several
+    // tasks; on POSIX the first one to see the end reaps the child.
     void wait();
+    // Sends the forced end to the process and its children (killTree's work), unless it has already
+    // been collected: a collected POSIX id may belong to another process by now.
+    void endTree();
 
 private:
     std::uint32_t id_ = 0;
     void* handle_ = nullptr;  // Windows process HANDLE; unused on POSIX
+    std::mutex mu_;           // POSIX: orders reaping against endTree
+    bool reaped_ = false;
 };
 
 // Starts a program hidden (hideWindow), its arguments one by one, standard streams on the null

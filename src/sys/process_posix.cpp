@@ -1,0 +1,143 @@
+// Tool starts on POSIX: posix_spawn with one output pipe, and the started process.
+#include "sys/process_posix.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "sys/proc_posix.h"
+#include "sys/sys.h"
+
+extern char** environ;
+
+namespace {
+
+// Owns the spawn attribute objects for one start.
+struct spawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    spawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~spawnSetup() {
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    spawnSetup(const spawnSetup&) = delete;
+    spawnSetup& operator=(const spawnSetup&) = delete;
+};
+
+pid_t waitFor(pid_t pid) {
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(pid, &status, 0);
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+}  // namespace
+
+pid_t spawnTool(const std::string& tool, const std::vector<std::string>& args, int outputFd, int& error) {
+    if (tool.empty()) {
+        error = ENOENT;
+        return -1;
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    spawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    if (outputFd >= 0) {
+        posix_spawn_file_actions_adddup2(&setup.actions, outputFd, 1);
+        posix_spawn_file_actions_adddup2(&setup.actions, outputFd, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    // The child starts with no blocked signals and the default SIGPIPE, whatever this process uses.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&setup.attributes, &none);
+    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int r = posix_spawnp(&pid, tool.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    if (r != 0) {
+        error = r;
+        return -1;
+    }
+    return pid;
+}
+
+void reapLater(pid_t pid) {
+    if (pid > 0) std::thread([pid] { waitFor(pid); }).detach();
+}
+
+std::string run(const std::string& tool, const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+    uniqueFd readEnd(fds[0]), writeEnd(fds[1]);
+
+    int error = 0;
+    const pid_t pid = spawnTool(tool, args, writeEnd.get(), error);
+    writeEnd.reset();  // end of output comes when the child (and whoever inherited it) is gone
+    if (pid < 0) return {};
+
+    std::string output;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    waitFor(pid);
+    return output;
+}
+
+std::unique_ptr<childProcess> startProcess(const std::string& program, const std::vector<std::string>& args,
+                                           std::string* error) {
+    int code = 0;
+    const pid_t pid = spawnTool(program, args, -1, code);
+    if (pid < 0) {
+        if (error) *error = program + ": " + std::strerror(code);
+        return nullptr;
+    }
+    return std::make_unique<childProcess>(static_cast<std::uint32_t>(pid), nullptr);
+}
+
+childProcess::~childProcess() {
+    // Nobody waited: collect the child when it ends, so that it does not stay a zombie.
+    if (started() && !reaped_) reapLater(static_cast<pid_t>(id_));
+}
+
+void childProcess::wait() {
+    if (!started()) return;
+    // Wait for the end without collecting it, so that endTree never signals a reused id.
+    siginfo_t info{};
+    int r;
+    do r = ::waitid(P_PID, static_cast<id_t>(id_), &info, WEXITED | WNOWAIT);
+    while (r < 0 && errno == EINTR);
+    std::lock_guard lock(mu_);
+    if (reaped_) return;
+    waitFor(static_cast<pid_t>(id_));
+    reaped_ = true;
+}
+
+void childProcess::endTree() {
+    if (!started()) return;
+    std::lock_guard lock(mu_);
+    if (!reaped_) killPid(id_);
+}

@@ -1,0 +1,47 @@
+// Process and module lists from /proc; there is no window list to read on this platform.
+#include <set>
+#include <sstream>
+
+#include "sys/proc_posix.h"
+#include "sys/sys.h"
+
+std::vector<procInfo> listProcs() {
+    std::vector<procInfo> procs;
+    for (pid_t pid : procIds()) {
+        std::string name = procExeName(pid);
+        if (!name.empty()) procs.push_back({static_cast<std::uint32_t>(pid), std::move(name)});
+    }
+    return procs;
+}
+
+std::vector<std::string> listModulePaths(std::uint32_t pid) {
+    std::vector<std::string> paths;
+    if (pid == 0) return paths;
+    const std::optional<std::string> maps = readProcFile("/proc/" + std::to_string(pid) + "/maps");
+    if (!maps) return paths;
+    std::set<std::string> seen;
+    std::istringstream lines(*maps);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "start-end perms offset dev inode   path": the path is whatever follows the fifth field.
+        std::size_t pos = 0;
+        std::string inode;
+        for (int field = 0; field < 5 && pos != std::string::npos; ++field) {
+            const std::size_t start = line.find_first_not_of(' ', pos);
+            if (start == std::string::npos) {
+                pos = std::string::npos;
+                break;
+            }
+            pos = line.find(' ', start);
+            if (field == 4) inode = line.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
+        }
+        if (pos == std::string::npos || inode == "0") continue;
+        const std::size_t start = line.find_first_not_of(' ', pos);
+        if (start == std::string::npos || line[start] != '/') continue;  // anonymous, [heap], [stack]…
+        std::string path = line.substr(start);
+        if (seen.insert(path).second) paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+std::vector<std::string> windowTitles() { return {}; }
