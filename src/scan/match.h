@@ -13,7 +13,12 @@ inline constexpr std::string_view historySuffix = " (geçmişte çalıştırılm
 
 // Reports every cheat keyword (table order), then every macro keyword, contained in the lower-cased
 // text. history: a trace of past use, where only client names count (with the history suffix).
+// Finds all keywords in one pass over the lower-cased text.
 void match(std::string_view text, const emitFn& emit, bool history);
+
+// The same findings in the same order, by one plain substring search per keyword. Kept as the
+// reference that the one-pass matcher is checked and measured against.
+void matchReference(std::string_view text, const emitFn& emit, bool history);
 
 // Whether a keyword is one of the client names.
 bool isPureClient(std::string_view keyword);

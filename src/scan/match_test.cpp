@@ -1,0 +1,168 @@
+#include "scan/match.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scan/keywords.h"
+
+namespace {
+
+std::string hist(std::string_view word) {
+    return std::string(word) + std::string(historySuffix);
+}
+
+std::vector<std::string> findings(std::string_view text, bool history) {
+    std::vector<std::string> out;
+    match(text, [&](const std::string& f) { out.push_back(f); }, history);
+    return out;
+}
+
+std::vector<std::string> referenceFindings(std::string_view text, bool history) {
+    std::vector<std::string> out;
+    matchReference(text, [&](const std::string& f) { out.push_back(f); }, history);
+    return out;
+}
+
+TEST(KeywordTables, SizesAndSpecialRows) {
+    EXPECT_EQ(cheatWords.size(), 61u);
+    EXPECT_EQ(pureClients.size(), 35u);
+    EXPECT_EQ(macroWords.size(), 5u);
+    EXPECT_EQ(cheatWords.front(), "nursultan");
+    EXPECT_EQ(cheatWords.back(), "dll injector");
+    EXPECT_EQ(cheatWords[56], "xray ");
+    EXPECT_EQ(cheatWords[56].size(), 5u);
+    EXPECT_EQ(pureClients.back(), "orion client");
+    EXPECT_EQ(macroWords.front(), "autohotkey");
+    EXPECT_EQ(historySuffix.size(), 34u);
+}
+
+TEST(KeywordTables, ClientsAreCheatRowsInOrder) {
+    std::size_t next = 0;
+    for (std::string_view client : pureClients) {
+        while (next < cheatWords.size() && cheatWords[next] != client) ++next;
+        ASSERT_LT(next, cheatWords.size()) << client;
+        ++next;
+    }
+    std::size_t others = 0;
+    for (std::string_view word : cheatWords) others += isPureClient(word) ? 0 : 1;
+    EXPECT_EQ(others, 26u);
+}
+
+TEST(IsPureClient, ExactRowsOnly) {
+    EXPECT_TRUE(isPureClient("vape"));
+    EXPECT_TRUE(isPureClient("orion client"));
+    EXPECT_FALSE(isPureClient("baritone"));
+    EXPECT_FALSE(isPureClient("vap"));
+    EXPECT_FALSE(isPureClient("vape "));
+    EXPECT_FALSE(isPureClient("Vape"));
+    EXPECT_FALSE(isPureClient(""));
+}
+
+struct matchCase {
+    const char* text;
+    bool history;
+    std::vector<std::string> expected;
+};
+
+TEST(Match, EdgeCases) {
+    const std::vector<matchCase> cases = {
+        {"VapeV4.exe", false, {"vape", "vapev4"}},
+        {"VapeV4.exe", true, {hist("vape"), hist("vapev4")}},
+        {"AutoClicker.exe", false, {"autoclicker"}},
+        {"AutoClicker.exe", true, {}},
+        {"AutoHotkey.exe", false, {"~autohotkey"}},
+        {"AutoHotkey.exe", true, {}},
+        {"macro.ahk", false, {"~ahk"}},
+        {"xray.exe", false, {}},
+        {"XRay Client", false, {"xray "}},
+        {"X-Ray", false, {"x-ray"}},
+        {"CHEAT ENG\xC4\xB0NE", false, {"cheat engine"}},
+        {"DLL Injector", false, {"injector", "dll injector"}},
+        {"Baritone", true, {}},
+        {"Baritone", false, {"baritone"}},
+        {"", false, {}},
+        {"", true, {}},
+        {"notepad.exe explorer.exe", false, {}},
+        {"KamiBlue", false, {"kami", "kamiblue"}},
+        {"Vape Lite.lnk", true, {hist("vape"), hist("vape lite")}},
+        {"GS Auto Clicker", false, {"auto clicker", "gs auto clicker"}},
+        {"Nursultan", true, {hist("nursultan")}},
+        // Cheat rows in table order, then macro rows, whatever the order in the text.
+        {"pulover ahk injector wurst", false, {"wurst", "injector", "~ahk", "~pulover"}},
+        // One finding per keyword however often it occurs.
+        {"vape vape VAPE", false, {"vape"}},
+        // A keyword at the very end of the text; invalid bytes around it do not matter.
+        {"\xff\xfewurst", false, {"wurst"}},
+        {"xray", false, {}},
+        {"xray ", false, {"xray "}},
+    };
+    for (const matchCase& c : cases) {
+        EXPECT_EQ(findings(c.text, c.history), c.expected) << '"' << c.text << "\" history=" << c.history;
+        EXPECT_EQ(referenceFindings(c.text, c.history), c.expected) << '"' << c.text << "\" (reference)";
+    }
+}
+
+TEST(Match, SameTextTwiceGivesSameFindingsTwice) {
+    std::vector<std::string> out;
+    const emitFn emit = [&](const std::string& f) { out.push_back(f); };
+    match("wurst.jar", emit, false);
+    match("wurst.jar", emit, false);
+    EXPECT_EQ(out, (std::vector<std::string>{"wurst", "wurst"}));
+}
+
+TEST(Match, EveryKeywordAloneFindsItself) {
+    for (std::string_view word : cheatWords) {
+        const std::vector<std::string> got = findings(word, false);
+        EXPECT_NE(std::find(got.begin(), got.end(), std::string(word)), got.end()) << word;
+    }
+    for (std::string_view word : macroWords) {
+        const std::vector<std::string> got = findings(word, false);
+        EXPECT_NE(std::find(got.begin(), got.end(), "~" + std::string(word)), got.end()) << word;
+    }
+}
+
+TEST(Match, AllKeywordsInOneText) {
+    std::string text;
+    for (std::string_view word : cheatWords) (text += word) += '|';
+    for (std::string_view word : macroWords) (text += word) += '|';
+    const std::vector<std::string> live = findings(text, false);
+    ASSERT_EQ(live.size(), 66u);
+    for (std::size_t i = 0; i < cheatWords.size(); ++i) EXPECT_EQ(live[i], cheatWords[i]);
+    for (std::size_t i = 0; i < macroWords.size(); ++i) EXPECT_EQ(live[61 + i], "~" + std::string(macroWords[i]));
+    const std::vector<std::string> past = findings(text, true);
+    ASSERT_EQ(past.size(), 35u);
+    for (std::size_t i = 0; i < pureClients.size(); ++i) EXPECT_EQ(past[i], hist(pureClients[i]));
+}
+
+// Random texts built from keyword pieces, mixed case, Turkish capitals and stray bytes: the one-pass
+// matcher must agree with the plain search finding for finding.
+TEST(Match, AgreesWithReferenceOnRandomTexts) {
+    std::mt19937 rng(20261222);
+    std::vector<std::string> pieces = {" ", "-", "\r\n", "\xC4\xB0", "I", "\xE2\x84\xAA", "\xff", "\xC3", ".exe"};
+    for (std::string_view w : cheatWords) pieces.emplace_back(w);
+    for (std::string_view w : macroWords) pieces.emplace_back(w);
+    auto randomCase = [&](std::string s) {
+        for (char& c : s) {
+            if (c >= 'a' && c <= 'z' && rng() % 3 == 0) c = static_cast<char>(c - 32);
+        }
+        return s;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int parts = static_cast<int>(rng() % 12);
+        for (int p = 0; p < parts; ++p) {
+            std::string piece = randomCase(pieces[rng() % pieces.size()]);
+            if (piece.size() > 2 && rng() % 4 == 0) piece.resize(1 + rng() % (piece.size() - 1));  // cut keyword
+            if (rng() % 3 == 0) piece += static_cast<char>(rng() % 256);
+            text += piece;
+        }
+        const bool history = rng() % 2 == 0;
+        ASSERT_EQ(findings(text, history), referenceFindings(text, history)) << text;
+    }
+}
+
+}  // namespace
