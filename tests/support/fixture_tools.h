@@ -1,0 +1,54 @@
+// Stand-in tools for tests: a temporary PATH folder holding copies of the project's fixture tool
+// under the names of system tools, their scripts, and the log of what each copy was started with.
+// The script format is described at the top of tools/fixture-tool/fixture_tool.cpp.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/test_env.h"
+
+// One start of a fixture tool, as it recorded itself.
+struct fixtureCall {
+    std::string name;               // the name it was started under, lower-case, without ".exe"
+    std::vector<std::string> args;  // the arguments after the program name, as received
+    std::uint32_t pid = 0;
+    std::string cmdline;            // the raw command line (Windows only)
+};
+
+class fixtureTools {
+public:
+    // Makes the folders and points VELMORA_FIXTURE_DIR and VELMORA_FIXTURE_LOG at them for the scope.
+    // With onPath, the tools folder is put first on PATH for the scope as well.
+    explicit fixtureTools(bool onPath = true);
+    fixtureTools(const fixtureTools&) = delete;
+    fixtureTools& operator=(const fixtureTools&) = delete;
+
+    // Copies the fixture tool into the tools folder as name (name.exe on Windows); returns the copy.
+    std::filesystem::path addTool(const std::string& name);
+    // Copies the fixture tool to any path (parents created), e.g. a fake browser at its install path.
+    static void copyToolTo(const std::filesystem::path& file);
+    // Writes name's script (name.fixture); see the tool's source for the instructions.
+    void setScript(const std::string& name, const std::string& script);
+    // Writes a file beside the scripts, for outfile/errfile.
+    void setFile(const std::string& fileName, const std::string& bytes);
+
+    std::filesystem::path toolsDir() const { return dir_.path() / "bin"; }
+    std::filesystem::path root() const { return dir_.path(); }
+    // Every start recorded so far, in order.
+    std::vector<fixtureCall> calls() const;
+    // The starts of one tool name.
+    std::vector<fixtureCall> callsOf(const std::string& name) const;
+
+private:
+    tempDir dir_;
+    scopedEnv fixtureDir_;
+    scopedEnv log_;
+    std::optional<scopedEnv> path_;
+};
+
+// A script "out" operand that writes these bytes exactly (escapes everything outside printable ASCII).
+std::string fixtureText(std::string_view bytes);
