@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scan/match.h"
@@ -15,4 +16,18 @@ struct gameResult {
     std::optional<std::vector<std::string>> notes;  // absent: no module note, or no game process
 };
 
+// The PowerShell query that prints the command line of every java and javaw process, one a line.
+inline constexpr std::string_view javaQuery =
+    "Get-CimInstance Win32_Process | Where-Object { $_.Name -eq 'javaw.exe' -or $_.Name -eq 'java.exe' }"
+    " | ForEach-Object { $_.CommandLine }";
+
+// The finding of a game window whose Java process is missing from the process list.
+inline constexpr std::string_view hiddenGameFinding = "~Minecraft açık ama java işlemi GİZLİ (process gizleme)";
+
+// PowerShell's whole output for javaQuery (standard error included), unchanged; empty when it
+// cannot be started.
+std::string javaCmdlines(const machine& m);
+
+// Looks at the processes, the Java command lines, the game's mods folder and the game process's
+// modules; every process name, the command lines and every mod name go through match with emit.
 gameResult analyzeMinecraft(const machine& m, const emitFn& emit);

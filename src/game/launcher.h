@@ -1,0 +1,9 @@
+// The client kind of the running game, judged from the Java processes' command lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// "HİLE CLIENT (row)" for the first cheat keyword contained, else the first known client, mod
+// loader or the vanilla game; "Bilinmiyor (…)" when nothing fits.
+std::string launcherOf(std::string_view cmdlines);

@@ -1,0 +1,34 @@
+#include "game/mods.h"
+
+#include "core/unicode.h"
+#include "sys/files.h"
+#include "sys/paths.h"
+#include "sys/sys.h"
+
+std::string argValue(std::string_view text, std::string_view option) {
+    const std::string needle = std::string(option) + " ";
+    const std::size_t at = text.find(needle);
+    if (at == std::string_view::npos) return "";
+    std::string_view rest = text.substr(at + option.size());
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (rest.empty()) return "";
+    if (rest.front() == '"') {
+        const std::size_t close = rest.find('"', 1);
+        if (close == std::string_view::npos) return "";
+        return std::string(rest.substr(1, close - 1));
+    }
+    return std::string(rest.substr(0, rest.find(' ')));
+}
+
+std::optional<std::vector<std::string>> modsOf(std::string_view cmdlines) {
+    std::string gameDir = argValue(cmdlines, "--gameDir");
+    if (gameDir.empty()) gameDir = joinPath({envValue("APPDATA"), ".minecraft"});
+    const std::string modsDir = joinPath({gameDir, "mods"});
+
+    std::vector<std::string> jars;
+    for (std::string& name : listDirNames(modsDir)) {
+        if (lowerText(name).ends_with(".jar")) jars.push_back(std::move(name));
+    }
+    if (jars.empty()) return std::nullopt;
+    return jars;
+}

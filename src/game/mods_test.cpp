@@ -1,0 +1,87 @@
+#include "game/mods.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct argCase {
+    std::string text;
+    std::string value;
+};
+
+class argValueTest : public testing::TestWithParam<argCase> {};
+
+TEST_P(argValueTest, readsTheValueAfterTheOption) {
+    EXPECT_EQ(argValue(GetParam().text, "--gameDir"), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, argValueTest,
+    testing::Values(
+        argCase{"java --gameDir C:\\mc --width 854", "C:\\mc"},
+        argCase{"java --gameDir \"C:\\Games\\My Pack\" --width 854", "C:\\Games\\My Pack"},
+        argCase{"java --gameDir \"C:\\Games\\My Pack --width 854", ""},  // no closing quote
+        argCase{"java --gameDir=C:\\mc --width 854", ""},
+        argCase{"java --gameDir\tC:\\mc", ""},
+        argCase{"java --width 854 --gameDir C:\\mc", "C:\\mc"},  // value at the very end
+        argCase{"java --gameDir    C:\\mc --x", "C:\\mc"},       // several spaces are skipped
+        argCase{"java --gameDir \tC:\\mc x", "\tC:\\mc"},        // only spaces are skipped
+        argCase{"java --gameDir ", ""},
+        argCase{"java --gamedir C:\\mc", ""},  // the option's case counts
+        argCase{"java --gameDir=C:\\a --gameDir C:\\b", "C:\\b"},
+        // A line break does not end the value; the first occurrence in the whole text decides.
+        argCase{"java --gameDir C:\\a\r\njava --gameDir C:\\b", "C:\\a\r\njava"},
+        argCase{"java --gameDir \"\" --x", ""}));
+
+TEST(argValueTest, takesAnyOptionName) {
+    EXPECT_EQ(argValue("java --version 1.8.9 --assetIndex 1.8", "--version"), "1.8.9");
+    EXPECT_EQ(argValue("java --version", "--version"), "");
+}
+
+// A game folder with a mods folder holding two jars (one a folder) and a text file.
+void makeMods(const fs::path& gameDir) {
+    writeFile(gameDir / "mods" / "Sodium.JAR", "jar");
+    writeFile(gameDir / "mods" / "readme.txt", "text");
+    fs::create_directories(gameDir / "mods" / "old.jar");
+}
+
+const std::vector<std::string> expectedMods{"Sodium.JAR", "old.jar"};
+
+TEST(modsOfTest, readsTheGameDirNamedOnTheCommandLine) {
+    tempDir dir;
+    makeMods(dir.path() / "My Pack");
+    const std::string cmdlines = "javaw --gameDir \"" + (dir.str() + "/My Pack") + "\" --width 854";
+    EXPECT_EQ(modsOf(cmdlines), expectedMods);
+}
+
+TEST(modsOfTest, cleansTheGameDir) {
+    tempDir dir;
+    makeMods(dir.path() / "game");
+    const std::string cmdlines = "javaw --gameDir " + dir.str() + "/other/../game/./";
+    EXPECT_EQ(modsOf(cmdlines), expectedMods);
+}
+
+TEST(modsOfTest, fallsBackToTheRoamingFolder) {
+    tempDir dir;
+    makeMods(dir.path() / ".minecraft");
+    scopedEnv appdata("APPDATA", dir.str());
+    EXPECT_EQ(modsOf(""), expectedMods);
+    EXPECT_EQ(modsOf("javaw --gameDir=" + dir.str() + "/elsewhere"), expectedMods);
+    EXPECT_EQ(modsOf("javaw --gameDir \"" + dir.str() + "/elsewhere"), expectedMods);
+}
+
+TEST(modsOfTest, isAbsentWithoutJars) {
+    tempDir dir;
+    writeFile(dir.path() / "game" / "mods" / "readme.txt", "text");
+    writeFile(dir.path() / "game" / "mods" / "sodium.jar.disabled", "jar");
+    EXPECT_EQ(modsOf("javaw --gameDir " + dir.str() + "/game"), std::nullopt);
+    EXPECT_EQ(modsOf("javaw --gameDir " + dir.str() + "/missing"), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "sys/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct pathCase {
+    std::string in;
+    std::string out;
+};
+
+TEST(winPathsTest, clean) {
+    const std::vector<pathCase> cases{
+        {"C:\\a\\b\\..\\c", "C:\\a\\c"},
+        {"C:/a//b/./c/", "C:\\a\\b\\c"},
+        {"a\\..\\..\\b", "..\\b"},
+        {"..\\..", "..\\.."},
+        {"\\..\\a", "\\a"},
+        {"", "."},
+        {".\\.", "."},
+        {"C:", "C:."},
+        {"C:\\", "C:\\"},
+        {"C:\\..\\..", "C:\\"},
+        {"c:a\\..\\b", "c:b"},
+        {"\\\\host\\share\\a\\..\\b", "\\\\host\\share\\b"},
+        {"//host/share/a", "\\\\host\\share\\a"},
+        {"\\\\host\\share", "\\\\host\\share"},
+        {"\\\\host\\share\\..", "\\\\host\\share\\"},
+        {"\\\\\\a\\\\b", "\\a\\b"},  // three separators: not a share, just a rooted path
+    };
+    for (const pathCase& c : cases) EXPECT_EQ(winClean(c.in), c.out) << c.in;
+}
+
+TEST(winPathsTest, join) {
+    struct joinCase {
+        std::vector<std::string> elems;
+        std::string out;
+    };
+    const std::vector<joinCase> cases{
+        {{"C:\\Users\\Ali\\AppData\\Roaming", ".minecraft"}, "C:\\Users\\Ali\\AppData\\Roaming\\.minecraft"},
+        {{"", ".minecraft"}, ".minecraft"},  // APPDATA not set
+        {{"", ""}, ""},
+        {{"a", "", "b"}, "a\\b"},
+        {{"C:", "a"}, "C:a"},
+        {{"C:\\", "a"}, "C:\\a"},
+        {{"a\\", "\\b"}, "a\\b"},  // never makes a share out of two plain parts
+        {{"C:/Games/pack/", "mods"}, "C:\\Games\\pack\\mods"},
+        {{"C:\\a", "..", "b"}, "C:\\b"},
+        {{"\\\\host\\share", "mods"}, "\\\\host\\share\\mods"},
+    };
+    for (const joinCase& c : cases) {
+        std::string got;
+        if (c.elems.size() == 2) got = winJoin({c.elems[0], c.elems[1]});
+        if (c.elems.size() == 3) got = winJoin({c.elems[0], c.elems[1], c.elems[2]});
+        EXPECT_EQ(got, c.out) << c.elems[0] << " + " << c.elems[1];
+    }
+}
+
+TEST(winPathsTest, base) {
+    const std::vector<pathCase> cases{
+        {"C:\\a\\b.dll", "b.dll"}, {"C:\\a\\", "a"}, {"a/b", "b"}, {"C:\\", "\\"}, {"", "."}, {"b.dll", "b.dll"},
+    };
+    for (const pathCase& c : cases) EXPECT_EQ(winBase(c.in), c.out) << c.in;
+}
+
+TEST(posixPathsTest, clean) {
+    const std::vector<pathCase> cases{
+        {"/a/b/../c", "/a/c"}, {"a//b/./c/", "a/b/c"}, {"/../a", "/a"},    {"../../a", "../../a"},
+        {"a/../..", ".."},     {"", "."},               {"//", "/"},        {"a\\b", "a\\b"},
+    };
+    for (const pathCase& c : cases) EXPECT_EQ(posixClean(c.in), c.out) << c.in;
+}
+
+TEST(posixPathsTest, join) {
+    EXPECT_EQ(posixJoin({"/home/ali/.config", ".minecraft"}), "/home/ali/.config/.minecraft");
+    EXPECT_EQ(posixJoin({"", ".minecraft"}), ".minecraft");
+    EXPECT_EQ(posixJoin({"", ""}), "");
+    EXPECT_EQ(posixJoin({"a", "", "b"}), "a/b");
+    EXPECT_EQ(posixJoin({"/a/", "/b"}), "/a/b");
+    EXPECT_EQ(posixJoin({"/x", ".."}), "/");
+    EXPECT_EQ(posixJoin({"/games/pack/./", "mods"}), "/games/pack/mods");
+}
+
+TEST(posixPathsTest, base) {
+    const std::vector<pathCase> cases{{"/a/b", "b"}, {"/a/b/", "b"}, {"/", "/"}, {"", "."}, {"a", "a"}, {"a\\b", "a\\b"}};
+    for (const pathCase& c : cases) EXPECT_EQ(posixBase(c.in), c.out) << c.in;
+}
+
+TEST(platformPathsTest, followsThePlatformsRules) {
+#ifdef _WIN32
+    EXPECT_EQ(joinPath({"C:/a", "b"}), "C:\\a\\b");
+    EXPECT_EQ(cleanPath("a/./b"), "a\\b");
+    EXPECT_EQ(baseName("a\\b"), "b");
+#else
+    EXPECT_EQ(joinPath({"/a", "b"}), "/a/b");
+    EXPECT_EQ(cleanPath("a/./b"), "a/b");
+    EXPECT_EQ(baseName("a\\b"), "a\\b");
+#endif
+}
+
+}  // namespace
