@@ -1,0 +1,36 @@
+# Footprint, sourced by scripts/bench.sh: resident memory of the Linux program idle after start-up
+# and at the end of a scan, and the size of the stripped Windows program without the page and logo.
+# Expects the helpers of bench/lib.sh, $windows_exe and $root.
+
+measure_memory() {
+  local idle after="" base
+  start_program
+  sleep 1  # start-up done, the version check answered (refused at once in this build)
+  idle=$(rss_mib "$program_pid")
+  base="http://127.0.0.1:$program_port"
+  curl -s -o /dev/null --max-time 5 -d '{"name":"BenchPlayer","code":"123456"}' "$base/start"
+  for _ in $(seq 300); do
+    if curl -s --max-time 5 "$base/status" | grep -q '"state":"done"'; then
+      after=$(rss_mib "$program_pid")
+      break
+    fi
+    sleep 0.2
+  done
+  stop_program
+  row_limit "resident memory, idle after start-up" "$idle" MiB 8
+  if [ -n "$after" ]; then
+    row "resident memory, at the end of a scan" "$(fmt "$after") MiB" - - - -
+  else
+    row "resident memory, at the end of a scan" "no end in 60 s" - - - -
+  fi
+}
+
+measure_exe_size() {
+  local copy=$work/velmora-tarsk.exe size ui
+  cp "$windows_exe" "$copy"
+  x86_64-w64-mingw32-strip "$copy"
+  size=$(stat -c %s "$copy")
+  ui=$(($(stat -c %s "$root/ui/index.html") + $(stat -c %s "$root/ui/logo.webp")))
+  row "Windows exe, stripped" "$(awk -v b="$size" 'BEGIN { printf "%.2f", b / 1048576 }') MiB" - - - -
+  row_limit "Windows exe, stripped, less page and logo" "$(awk -v b="$((size - ui))" 'BEGIN { printf "%.3f", b / 1048576 }')" MiB 4
+}

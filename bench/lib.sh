@@ -1,0 +1,80 @@
+# Helpers of scripts/bench.sh, sourced by it: the table rows, the program under test, free ports.
+# Expects: $work (a temporary folder of this run), $program (the Linux program), $rows (the table file).
+
+# One row of the table: figure, ours, baseline, ratio, target, met.
+row() {
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$rows"
+}
+
+# A row compared with a baseline. Usage: row_ratio FIGURE OURS BASE UNIT le|ge LIMIT
+# le: ours/base must be at most LIMIT (times); ge: at least LIMIT (rates).
+row_ratio() {
+  local figure=$1 ours=$2 base=$3 unit=$4 how=$5 limit=$6 ratio met sign
+  ratio=$(awk -v a="$ours" -v b="$base" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
+  met=$(awk -v r="$ratio" -v l="$limit" -v h="$how" 'BEGIN {
+    if (r == "-") print "?"; else if ((h == "le" && r <= l) || (h == "ge" && r >= l)) print "yes"; else print "NO" }')
+  sign="<="; [ "$how" = ge ] && sign=">="
+  row "$figure" "$(fmt "$ours") $unit" "$(fmt "$base") $unit" "${ratio}x" "$sign ${limit}x" "$met"
+}
+
+# A row with a limit of its own and no baseline. Usage: row_limit FIGURE VALUE UNIT LIMIT
+row_limit() {
+  local met
+  met=$(awk -v v="$2" -v l="$4" 'BEGIN { print (v < l) ? "yes" : "NO" }')
+  row "$1" "$(fmt "$2") $3" "-" "-" "< $4 $3" "$met"
+}
+
+fmt() { awk -v v="$1" 'BEGIN { if (v >= 100) printf "%.0f", v; else if (v >= 10) printf "%.1f", v; else printf "%.2f", v }'; }
+
+print_table() {
+  local line="----------------------------------------------------------------------------------------------------------"
+  printf '%-40s %15s %15s %8s %-14s %s\n' figure ours baseline ratio target met?
+  echo "$line"
+  while IFS=$'\t' read -r figure ours base ratio target met; do
+    printf '%-40s %15s %15s %8s %-14s %s\n' "$figure" "$ours" "$base" "$ratio" "$target" "$met"
+  done <"$rows"
+}
+
+# A port on 127.0.0.1 that nothing listens on now.
+free_port() {
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
+  done
+}
+
+# The TCP port that process PID listens on, from its socket inodes and /proc/PID/net/tcp; waits up to 10 s.
+listen_port() {
+  local pid=$1 inodes hex
+  for _ in $(seq 100); do
+    inodes=$(ls -l "/proc/$pid/fd" 2>/dev/null | sed -n 's/.*socket:\[\([0-9]*\)\]$/\1/p' | tr '\n' ' ')
+    # Columns: sl local_address rem_address st ... inode (10th); state 0A is LISTEN.
+    hex=$(awk -v inodes=" $inodes " '$4 == "0A" && index(inodes, " " $10 " ") { split($2, a, ":"); print a[2]; exit }' \
+      "/proc/$pid/net/tcp" 2>/dev/null || true)
+    if [ -n "$hex" ]; then echo $((16#$hex)); return; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Resident memory of a process in MiB.
+rss_mib() {
+  awk '/^VmRSS:/ { printf "%.2f", $2 / 1024 }' "/proc/$1/status"
+}
+
+# Starts the Linux program with an empty PATH (no browser opens, no tool is found), a clean
+# environment and its own home and current folders; sets program_pid and program_port.
+start_program() {
+  local dir=$work/program-$RANDOM
+  mkdir -p "$dir/bin" "$dir/home" "$dir/cwd"
+  (cd "$dir/cwd" && exec env -i PATH="$dir/bin" HOME="$dir/home" XDG_DATA_HOME="$dir/home/share" \
+    "$program" >"$dir/stdout.txt" 2>&1) &
+  program_pid=$!
+  program_port=$(listen_port "$program_pid") || { echo "the program did not listen" >&2; return 1; }
+}
+
+stop_program() {
+  kill "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+}

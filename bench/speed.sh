@@ -1,0 +1,36 @@
+# Speed of the scan engine, sourced by scripts/bench.sh: velmora-bench (Google Benchmark) for match,
+# the trace walk and a whole scan; hyperfine for the grep and find baselines on the same inputs.
+# Expects the helpers of bench/lib.sh, $build and $inputs.
+
+# The median time in ms of one benchmark from velmora-bench's CSV output.
+bench_ms() {
+  awk -F, -v name="\"$1/real_time_median\"" '$1 == name { print $3 }' "$work/bench.csv"
+}
+
+# The median time in ms of a command, by hyperfine. Usage: hyperfine_ms RUNS COMMAND [hyperfine flags]
+hyperfine_ms() {
+  local runs=$1 command=$2
+  shift 2
+  hyperfine --style none --warmup 2 --runs "$runs" --export-csv "$work/hyperfine.csv" "$@" "$command" >/dev/null
+  # Columns: command,mean,stddev,median,user,system,min,max (seconds); counted from the end.
+  awk -F, 'NR == 2 { printf "%.3f", $(NF - 4) * 1000 }' "$work/hyperfine.csv"
+}
+
+measure_speed() {
+  local keywords=$inputs/keywords.txt text=$inputs/text.txt tree=$inputs/tree grep_ms find_ms
+  "$build/bin/velmora-bench" "$text" "$tree" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv >"$work/bench.csv" 2>"$work/bench.err" || { cat "$work/bench.err" >&2; return 1; }
+
+  # The baselines fold case as the program does (Unicode, not only ASCII).
+  grep_ms=$(LC_ALL=C.UTF-8 hyperfine_ms 30 "grep -F -i -c -f $keywords $text" -N)
+  find_ms=$(LC_ALL=C.UTF-8 hyperfine_ms 5 "find $tree/mods $tree/versions -printf '%f\n' | grep -F -i -f $keywords")
+
+  row_ratio "match, 4 MiB tool output" "$(bench_ms matchText)" "$grep_ms" ms le 1.5
+  row "  of which lower-casing" "$(fmt "$(bench_ms lowerCase)") ms" - - - -
+  row_ratio "trace walk + match, 200,000 entries" "$(bench_ms traceWalk)" "$find_ms" ms le 1.0
+  row "  of which the walk alone" "$(fmt "$(bench_ms walkOnly)") ms" - - - -
+  row "  of which match of the names alone" "$(fmt "$(bench_ms matchNames)") ms" - - - -
+  if grep -q '"wholeScan/' "$work/bench.csv"; then
+    row_limit "whole scan, fake machine, no pauses" "$(bench_ms wholeScan)" ms 50
+  fi
+}

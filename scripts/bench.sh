@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the benchmarks, makes their inputs, measures the scan engine, the footprint and the loopback
+# server, each beside a baseline taken in the same run (grep, find, nginx), and prints one table.
+# Load goes to 127.0.0.1 only, a few seconds per figure. Usage: bash scripts/bench.sh [LOAD_SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+load_seconds=${1:-4}
+
+bash scripts/setup-deps.sh
+
+# Own build folders. The report goes to a closed local port, so a scan ends without waiting on a network.
+build=$root/build/bench
+windows_build=$root/build/bench-windows
+cmake --preset linux-release -B "$build" -DVELMORA_BENCH=ON -DBUILD_TESTING=OFF \
+  -DVELMORA_SHOP_ORIGIN=http://127.0.0.1:9 >/dev/null
+cmake --build "$build" --target velmora-tarsk bench-inputs velmora-bench
+cmake --preset windows -B "$windows_build" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$windows_build" --target velmora-tarsk
+program=$build/bin/velmora-tarsk
+windows_exe=$windows_build/bin/velmora-tarsk.exe
+
+inputs=$build/inputs
+"$build/bin/bench-inputs" "$inputs"
+
+work=$(mktemp -d /tmp/velmora-bench.XXXXXX)
+rows=$work/rows.tsv
+program_pid=""
+nginx_pid=""
+cleanup() {
+  [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
+  [ -z "$nginx_pid" ] || kill "$nginx_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+source bench/lib.sh
+source bench/speed.sh
+source bench/footprint.sh
+source bench/server.sh
+
+echo "== scan engine (Google Benchmark) beside grep and find"
+measure_speed
+echo "== footprint"
+measure_memory
+measure_exe_size
+echo "== loopback server beside nginx (wrk: 2 threads, 64 connections, ${load_seconds} s)"
+measure_server
+
+echo
+print_table
