@@ -2,4 +2,35 @@
 // and the final update of the status record.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "link/link.h"
+#include "scan/match.h"
+#include "sys/sys.h"
+
+// The distinct finding texts of one run, filled only through its emitter.
+struct findingSet {
+    std::set<std::string> texts;
+
+    // The callback handed to every probe: adds a text; one already there changes nothing.
+    emitFn emitter() {
+        return [this](const std::string& text) { texts.insert(text); };
+    }
+    // Every text once; empty when nothing was found.
+    std::vector<std::string> list() const { return {texts.begin(), texts.end()}; }
+};
+
+// What the run hands its result to: report() in production.
+using reportFn = std::function<reportResult(
+    const std::string& name, const std::string& code, const std::string& verdict,
+    const std::vector<std::string>& findings, const std::string& mc,
+    const std::optional<std::vector<std::string>>& mods, const std::optional<std::vector<std::string>>& notes)>;
+
+// The run against the real machine, reporting to the vendor's server.
 void runScan();
+// The same run against a given machine, handing the result to send (the seam of the tests).
+void runScanWith(const machine& m, const reportFn& send);

@@ -1,0 +1,54 @@
+#include "scan/live_probes.h"
+
+#include "core/unicode.h"
+
+void scanProcesses(const machine& m, const emitFn& emit) {
+    match(m.run("tasklist", {"/fo", "csv", "/nh"}), emit, false);
+}
+
+void scanCmdlines(const machine& m, const emitFn& emit) {
+    std::string listing = m.run("powershell", {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command",
+                                               std::string(cmdlineQuery)});
+    if (trimSpace(listing).empty()) listing = wmicText(m.run("wmic", {"process", "get", "CommandLine"}));
+    for (std::string_view line : splitLines(listing)) match(line, emit, false);
+}
+
+void scanWindows(const machine& m, const emitFn& emit) {
+    for (const std::string& title : m.windowTitles()) match(title, emit, false);
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t begin = 0;
+    for (std::size_t nl = text.find('\n'); nl != std::string_view::npos; nl = text.find('\n', begin)) {
+        lines.push_back(text.substr(begin, nl - begin));
+        begin = nl + 1;
+    }
+    lines.push_back(text.substr(begin));
+    return lines;
+}
+
+std::string wmicText(std::string output) {
+    if (output.size() < 2 || static_cast<unsigned char>(output[0]) != 0xFF ||
+        static_cast<unsigned char>(output[1]) != 0xFE)
+        return output;
+    std::u16string units;
+    units.reserve(output.size() / 2);
+    for (std::size_t i = 2; i + 1 < output.size(); i += 2) {
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(output[i]) |
+                                              static_cast<unsigned char>(output[i + 1]) << 8));
+    }
+    // utf16ToUtf8 stops at a NUL unit, so the text is converted piece by piece between them.
+    std::string text;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t nul = units.find(u'\0', begin);
+        const std::size_t end = nul == std::u16string::npos ? units.size() : nul;
+        text += utf16ToUtf8(units.data() + begin, end - begin);
+        if (nul == std::u16string::npos) break;
+        text += '\0';
+        begin = nul + 1;
+    }
+    if (output.size() % 2 != 0) appendUtf8(text, replacementChar);  // a lone last byte
+    return text;
+}

@@ -1,0 +1,29 @@
+// The live probes: the running programs, every process's command line and the visible window
+// titles, each searched in live mode.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan/match.h"
+#include "sys/sys.h"
+
+// The PowerShell query that prints the command line of every process, one a line.
+inline constexpr std::string_view cmdlineQuery = "Get-CimInstance Win32_Process | ForEach-Object { $_.CommandLine }";
+
+// tasklist "/fo" "csv" "/nh": the whole output is searched at once.
+void scanProcesses(const machine& m, const emitFn& emit);
+// Every process's command line from PowerShell, or from wmic when PowerShell prints only white
+// space; searched line by line.
+void scanCmdlines(const machine& m, const emitFn& emit);
+// Every visible window title.
+void scanWindows(const machine& m, const emitFn& emit);
+
+// The pieces of a text cut at every "\n": a "\r" stays at the end of its line, empty pieces and the
+// piece after the last "\n" are kept (so "" gives one empty piece).
+std::vector<std::string_view> splitLines(std::string_view text);
+
+// wmic writes UTF-16LE with a byte-order mark when its output is a pipe: such output becomes UTF-8
+// (without the mark); any other output is returned unchanged.
+std::string wmicText(std::string output);

@@ -1,0 +1,122 @@
+#include "scan/live_probes.h"
+
+#include <gtest/gtest.h>
+
+#include "scan/scan_test_support.h"
+
+namespace {
+
+const std::string tasklistKey = "tasklist|/fo|csv|/nh";
+const std::string powershellKey =
+    "powershell|-NoProfile|-ExecutionPolicy|Bypass|-Command|Get-CimInstance Win32_Process | ForEach-Object { "
+    "$_.CommandLine }";
+const std::string wmicKey = "wmic|process|get|CommandLine";
+
+TEST(ScanProcesses, SearchesTheWholeTasklistOutput) {
+    fakeMachine fake;
+    fake.outputs[tasklistKey] = recorded("tasklist.csv");
+    ASSERT_FALSE(fake.outputs[tasklistKey].empty());
+    findingLog log;
+    scanProcesses(fake.seam(), log.emitter());
+    EXPECT_EQ(log.texts, (std::vector<std::string>{"vape"}));
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{tasklistKey}));
+}
+
+TEST(ScanProcesses, NoToolNoFinding) {
+    fakeMachine fake;
+    findingLog log;
+    scanProcesses(fake.seam(), log.emitter());
+    EXPECT_TRUE(log.texts.empty());
+}
+
+TEST(ScanCmdlines, PowerShellListingLineByLine) {
+    fakeMachine fake;
+    fake.outputs[powershellKey] = recorded("powershell-cmdlines.txt");
+    fake.outputs[wmicKey] = "autohotkey.exe\n";  // must not be read
+    findingLog log;
+    scanCmdlines(fake.seam(), log.emitter());
+    EXPECT_EQ(log.texts, (std::vector<std::string>{"vape", "vapelite"}));
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{powershellKey}));
+}
+
+TEST(ScanCmdlines, EachLineIsMatchedOnItsOwn) {
+    fakeMachine fake;
+    // The same keyword on two lines gives it twice; a keyword across a line break gives nothing.
+    fake.outputs[powershellKey] = "a\\wurst.jar\r\nb\\Wurst.jar\r\nx-\nray";
+    findingLog log;
+    scanCmdlines(fake.seam(), log.emitter());
+    EXPECT_EQ(log.texts, (std::vector<std::string>{"wurst", "wurst"}));
+}
+
+TEST(ScanCmdlines, PowerShellErrorTextCountsAsAnAnswer) {
+    fakeMachine fake;
+    fake.outputs[powershellKey] = "Get-CimInstance : Access denied\r\n";
+    fake.outputs[wmicKey] = "cheatengine.exe\r\n";
+    findingLog log;
+    scanCmdlines(fake.seam(), log.emitter());
+    EXPECT_TRUE(log.texts.empty());
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{powershellKey}));
+}
+
+TEST(ScanCmdlines, BlankPowerShellOutputLeadsToWmic) {
+    const std::vector<std::string> blanks = {"", "\r\n\r\n", "  \n\t \r\n", "\xC2\xA0\xE3\x80\x80\n"};
+    for (const std::string& blank : blanks) {
+        fakeMachine fake;
+        fake.outputs[powershellKey] = blank;
+        fake.outputs[wmicKey] = "CommandLine\r\r\nC:\\x\\DLL Injector.exe\r\r\n";
+        findingLog log;
+        scanCmdlines(fake.seam(), log.emitter());
+        EXPECT_EQ(log.texts, (std::vector<std::string>{"injector", "dll injector"}));
+        EXPECT_EQ(fake.calls, (std::vector<std::string>{powershellKey, wmicKey}));
+    }
+}
+
+TEST(ScanCmdlines, WmicUtf16OutputIsSearchedAsText) {
+    fakeMachine fake;
+    fake.outputs[wmicKey] = recorded("wmic-cmdlines.utf16le.bin");
+    ASSERT_EQ(fake.outputs[wmicKey].substr(0, 2), "\xFF\xFE");
+    findingLog log;
+    scanCmdlines(fake.seam(), log.emitter());
+    EXPECT_EQ(log.texts, (std::vector<std::string>{"~autohotkey", "~ahk", "cheatengine", "cheat engine"}));
+}
+
+TEST(ScanCmdlines, BothToolsSilentGivesNothing) {
+    fakeMachine fake;
+    findingLog log;
+    scanCmdlines(fake.seam(), log.emitter());
+    EXPECT_TRUE(log.texts.empty());
+    EXPECT_EQ(fake.calls.size(), 2u);
+}
+
+TEST(WmicText, ConvertsOnlyMarkedUtf16) {
+    EXPECT_EQ(wmicText(recorded("wmic-cmdlines.utf16le.bin")), recorded("wmic-cmdlines.utf8.txt"));
+    EXPECT_EQ(wmicText("plain \xFF text"), "plain \xFF text");
+    EXPECT_EQ(wmicText(""), "");
+    EXPECT_EQ(wmicText("\xFF"), "\xFF");
+    EXPECT_EQ(wmicText("\xFF\xFE"), "");
+    // A NUL unit stays, an unpaired surrogate and a lone last byte become U+FFFD.
+    EXPECT_EQ(wmicText(std::string("\xFF\xFE" "a\0\0\0b\0", 8)), std::string("a\0b", 3));
+    EXPECT_EQ(wmicText(std::string("\xFF\xFE\x00\xD8z\0", 6)), "\xEF\xBF\xBDz");
+    EXPECT_EQ(wmicText(std::string("\xFF\xFEz\0!", 5)), "z\xEF\xBF\xBD");
+    // A surrogate pair: U+1F600.
+    EXPECT_EQ(wmicText(std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6)), "\xF0\x9F\x98\x80");
+}
+
+TEST(SplitLines, KeepsCarriageReturnsEmptyPiecesAndTheLastPiece) {
+    using v = std::vector<std::string_view>;
+    EXPECT_EQ(splitLines(""), (v{""}));
+    EXPECT_EQ(splitLines("a"), (v{"a"}));
+    EXPECT_EQ(splitLines("a\r\nb\n"), (v{"a\r", "b", ""}));
+    EXPECT_EQ(splitLines("\n\nc"), (v{"", "", "c"}));
+}
+
+TEST(ScanWindows, EachVisibleTitle) {
+    fakeMachine fake;
+    fake.titles = {"Cheat Engine 7.5", "AutoHotkey Help", "Belgeler", "XRay Client"};
+    findingLog log;
+    scanWindows(fake.seam(), log.emitter());
+    EXPECT_EQ(log.texts, (std::vector<std::string>{"cheat engine", "~autohotkey", "xray "}));
+    EXPECT_TRUE(fake.calls.empty());
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// Test helpers of the scan engine: a machine with recorded outputs, a finding recorder and the
+// recorded tool outputs under tests/fixtures/scan.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scan/match.h"
+#include "support/test_env.h"
+#include "sys/sys.h"
+
+// A machine whose tools print recorded outputs, chosen by the tool name and its arguments joined
+// with "|" ("tasklist|/fo|csv|/nh"); any other call prints nothing. Every call is recorded.
+struct fakeMachine {
+    std::vector<procInfo> procs;
+    std::vector<std::string> titles;
+    std::map<std::string, std::string> outputs;
+    std::vector<std::string> calls;          // the keys of every run, in order
+    std::function<void(const std::string&)> onRun;  // sees each key before the output is returned
+
+    static std::string key(const std::string& tool, const std::vector<std::string>& args) {
+        std::string k = tool;
+        for (const std::string& a : args) (k += '|') += a;
+        return k;
+    }
+
+    machine seam() {
+        return machine{
+            .listProcs = [this] { return procs; },
+            .listModulePaths = [](std::uint32_t) { return std::vector<std::string>{}; },
+            .windowTitles = [this] { return titles; },
+            .run =
+                [this](const std::string& tool, const std::vector<std::string>& args) {
+                    const std::string k = key(tool, args);
+                    calls.push_back(k);
+                    if (onRun) onRun(k);
+                    const auto it = outputs.find(k);
+                    return it == outputs.end() ? std::string() : it->second;
+                },
+        };
+    }
+};
+
+// The findings handed to an emitter, in order.
+struct findingLog {
+    std::vector<std::string> texts;
+    emitFn emitter() {
+        return [this](const std::string& t) { texts.push_back(t); };
+    }
+    std::set<std::string> set() const { return {texts.begin(), texts.end()}; }
+};
+
+inline std::string hist(std::string_view keyword) {
+    return std::string(keyword) + std::string(historySuffix);
+}
+
+// A recorded tool output from tests/fixtures/scan.
+inline std::string recorded(const std::string& name) {
+    return readFile(std::filesystem::path(VELMORA_SOURCE_DIR) / "tests" / "fixtures" / "scan" / name);
+}
