@@ -27,6 +27,10 @@ measure_memory() {
 
 measure_exe_size() {
   local copy=$work/velmora-tarsk.exe size ui
+  if [ -z "$windows_exe" ]; then
+    row "Windows exe, stripped, less page and logo" "not built" - - "< 4 MiB" "?"
+    return
+  fi
   cp "$windows_exe" "$copy"
   x86_64-w64-mingw32-strip "$copy"
   size=$(stat -c %s "$copy")

@@ -3,10 +3,11 @@
 //                 listings), with a handful of keywords in it
 //   keywords.txt  the 66 keywords, one a line, for grep -F -f
 //   tree/         mods/ and versions/ folders of a game installation, 200,000 entries in all
+//   home/         a small user profile (game folder, Downloads, Desktop, Prefetch) for a whole scan
 // Usage: bench-inputs FOLDER   (an existing tree/ with the right number of entries is kept)
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -238,6 +239,32 @@ void writeTree(const fs::path& tree) {
     }
 }
 
+// A user profile of ordinary size: what the disk probes of a whole scan read.
+void writeHome(const fs::path& home) {
+    dice d;
+    const fs::path game = home / "AppData" / "Roaming" / ".minecraft";
+    fs::create_directories(game / "mods");
+    fs::create_directories(game / "versions");
+    for (const char* sub : {"Downloads", "Desktop", "AppData/Local", "Windows/Prefetch"}) fs::create_directories(home / sub);
+    for (int i = 0; i < 80; ++i) std::ofstream(game / "mods" / modFile(d));
+    for (const std::string& v : mcVersions) {
+        fs::create_directories(game / "versions" / v);
+        std::ofstream(game / "versions" / v / (v + ".jar"));
+        std::ofstream(game / "versions" / v / (v + ".json"));
+    }
+    for (int i = 0; i < 60; ++i) std::ofstream(home / "Downloads" / (d.pick(products).substr(0, 6) + "-setup-" + d.hex(6) + ".exe"));
+    for (int i = 0; i < 25; ++i) std::ofstream(home / "Desktop" / (d.pick(exeNames) + " - Kısayol.lnk"));
+    for (int i = 0; i < 40; ++i) fs::create_directories(home / "AppData" / "Local" / (d.pick(companies) + " " + d.hex(4)));
+    for (int i = 0; i < 150; ++i) {
+        std::string exe = d.pick(exeNames);
+        for (char& c : exe) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::ofstream(home / "Windows" / "Prefetch" / (exe + "-" + d.hex(8) + ".pf"));
+    }
+    // Two hits: a live one in the game folder and a trace of past use on the desktop.
+    std::ofstream(game / "mods" / treeHits[0]);
+    std::ofstream(home / "Desktop" / "Vape Lite.lnk");
+}
+
 long countEntries(const fs::path& tree) {
     long n = 0;
     std::error_code ec;
@@ -261,6 +288,8 @@ int main(int argc, char** argv) {
         fs::remove_all(tree);
         writeTree(tree);
     }
+    fs::remove_all(dir / "home");
+    writeHome(dir / "home");
     std::cout << "inputs in " << dir.string() << ": text.txt (" << fs::file_size(dir / "text.txt") << " bytes), tree/ ("
               << countEntries(tree) << " entries)\n";
 }

@@ -1,18 +1,24 @@
 // Timings of the scan engine on the inputs of bench-inputs: match over a 4 MiB tool output, and the
 // trace walk of a game folder (every name walked and matched, as the mods/versions probe does), each
 // also split into its parts.
-// Usage: velmora-bench TEXT_FILE TREE_FOLDER [Google Benchmark flags]
+// A whole scan runs against a fake machine that answers at once.
+// Usage: velmora-bench TEXT_FILE TREE_FOLDER HOME_FOLDER [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "core/unicode.h"
 #include "scan/match.h"
+#include "scan/run_scan.h"
 #include "sys/files.h"
 #include "sys/paths.h"
 
@@ -99,16 +105,67 @@ void matchNames(benchmark::State& state) {
 }
 BENCHMARK(matchNames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A machine whose every answer is ready at once: slices of the generated text stand for the tools'
+// outputs, at the sizes a real PC gives, and the lists hold a game process among ordinary ones.
+machine fakeMachine(const std::string& text) {
+    machine m;
+    m.listProcs = [] {
+        std::vector<procInfo> procs;
+        for (std::uint32_t i = 0; i < 150; ++i) procs.push_back({1000 + 4 * i, i == 77 ? "javaw.exe" : "svchost.exe"});
+        return procs;
+    };
+    m.listModulePaths = [](std::uint32_t) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < 180; ++i) paths.push_back("C:\\Windows\\System32\\module" + std::to_string(i) + ".dll");
+        return paths;
+    };
+    m.windowTitles = [] {
+        return std::vector<std::string>{"Minecraft 1.20.1 - Multiplayer (3rd-party Server)", "Discord", "Velmora Tarsk",
+                                        "Görev Yöneticisi", "Spotify Premium", "Yeni sekme - Google Chrome"};
+    };
+    m.run = [text](const std::string& tool, const std::vector<std::string>&) -> std::string {
+        if (tool == "tasklist") return text.substr(0, 24 * 1024);
+        if (tool == "powershell" || tool == "wmic") return text.substr(24 * 1024, 64 * 1024);
+        if (tool == "reg") return text.substr(88 * 1024, 96 * 1024);
+        return {};
+    };
+    return m;
+}
+
+// One whole run against the fake machine and the small profile of the inputs, without the pauses of
+// the progress steps, the result handed to a local function instead of the vendor's server.
+void wholeScan(benchmark::State& state) {
+    const machine m = fakeMachine(readFile(textFile));
+    std::size_t findings = 0;
+    const reportFn send = [&](const std::string&, const std::string&, const std::string&,
+                              const std::vector<std::string>& list, const std::string&,
+                              const std::optional<std::vector<std::string>>&,
+                              const std::optional<std::vector<std::string>>&) {
+        findings = list.size();
+        return reportResult{true, ""};
+    };
+    status.pause = std::chrono::milliseconds(0);
+    for (auto _ : state) runScanWith(m, send);
+    state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(wholeScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (argc != 3) {
-        std::cerr << "usage: velmora-bench TEXT_FILE TREE_FOLDER [benchmark flags]\n";
+    if (argc != 4) {
+        std::cerr << "usage: velmora-bench TEXT_FILE TREE_FOLDER HOME_FOLDER [benchmark flags]\n";
         return 2;
     }
     textFile = argv[1];
     treeFolder = argv[2];
+    // The profile that the disk probes of a whole scan read, where a Windows PC keeps it.
+    const std::string home = argv[3];
+    setenv("USERPROFILE", home.c_str(), 1);
+    setenv("APPDATA", (home + "/AppData/Roaming").c_str(), 1);
+    setenv("LOCALAPPDATA", (home + "/AppData/Local").c_str(), 1);
+    setenv("SystemRoot", (home + "/Windows").c_str(), 1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 }

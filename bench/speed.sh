@@ -2,9 +2,11 @@
 # the trace walk and a whole scan; hyperfine for the grep and find baselines on the same inputs.
 # Expects the helpers of bench/lib.sh, $build and $inputs.
 
-# The median time in ms of one benchmark from velmora-bench's CSV output.
+# The median time in ms of one benchmark from velmora-bench's JSON output (one field a line).
 bench_ms() {
-  awk -F, -v name="\"$1/real_time_median\"" '$1 == name { print $3 }' "$work/bench.csv"
+  awk -v name="\"$1/real_time_median\"," '
+    $1 == "\"name\":" { current = $2 }
+    $1 == "\"real_time\":" && current == name { sub(/,$/, "", $2); printf "%.3f", $2 + 0; exit }' "$work/bench.json"
 }
 
 # The median time in ms of a command, by hyperfine. Usage: hyperfine_ms RUNS COMMAND [hyperfine flags]
@@ -18,8 +20,8 @@ hyperfine_ms() {
 
 measure_speed() {
   local keywords=$inputs/keywords.txt text=$inputs/text.txt tree=$inputs/tree grep_ms find_ms
-  "$build/bin/velmora-bench" "$text" "$tree" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-    --benchmark_format=csv >"$work/bench.csv" 2>"$work/bench.err" || { cat "$work/bench.err" >&2; return 1; }
+  "$build/bin/velmora-bench" "$text" "$tree" "$inputs/home" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$work/bench.json" --benchmark_out_format=json
 
   # The baselines fold case as the program does (Unicode, not only ASCII).
   grep_ms=$(LC_ALL=C.UTF-8 hyperfine_ms 30 "grep -F -i -c -f $keywords $text" -N)
@@ -30,7 +32,7 @@ measure_speed() {
   row_ratio "trace walk + match, 200,000 entries" "$(bench_ms traceWalk)" "$find_ms" ms le 1.0
   row "  of which the walk alone" "$(fmt "$(bench_ms walkOnly)") ms" - - - -
   row "  of which match of the names alone" "$(fmt "$(bench_ms matchNames)") ms" - - - -
-  if grep -q '"wholeScan/' "$work/bench.csv"; then
+  if grep -q '"wholeScan/' "$work/bench.json"; then
     row_limit "whole scan, fake machine, no pauses" "$(bench_ms wholeScan)" ms 50
   fi
 }

@@ -15,10 +15,11 @@ windows_build=$root/build/bench-windows
 cmake --preset linux-release -B "$build" -DVELMORA_BENCH=ON -DBUILD_TESTING=OFF \
   -DVELMORA_SHOP_ORIGIN=http://127.0.0.1:9 >/dev/null
 cmake --build "$build" --target velmora-tarsk bench-inputs velmora-bench
-cmake --preset windows -B "$windows_build" -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$windows_build" --target velmora-tarsk
 program=$build/bin/velmora-tarsk
+# A failed Windows build leaves its row empty rather than stopping the other figures.
 windows_exe=$windows_build/bin/velmora-tarsk.exe
+cmake --preset windows -B "$windows_build" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$windows_build" --target velmora-tarsk || windows_exe=""
 
 inputs=$build/inputs
 "$build/bin/bench-inputs" "$inputs"
