@@ -3,23 +3,27 @@
 # Expects the helpers of bench/lib.sh, $windows_exe and $root.
 
 measure_memory() {
-  local idle after="" base
+  local idle idle_anon after="" after_anon base
   start_program
   sleep 1  # start-up done, the version check answered (refused at once in this build)
   idle=$(rss_mib "$program_pid")
+  idle_anon=$(rss_mib "$program_pid" RssAnon)
   base="http://127.0.0.1:$program_port"
   curl -s -o /dev/null --max-time 5 -d '{"name":"BenchPlayer","code":"123456"}' "$base/start"
   for _ in $(seq 300); do
     if curl -s --max-time 5 "$base/status" | grep -q '"state":"done"'; then
       after=$(rss_mib "$program_pid")
+      after_anon=$(rss_mib "$program_pid" RssAnon)
       break
     fi
     sleep 0.2
   done
   stop_program
   row_limit "resident memory, idle after start-up" "$idle" MiB 8
+  row "  of which private (heap, stacks)" "$(fmt "$idle_anon") MiB" - - - -
   if [ -n "$after" ]; then
     row "resident memory, at the end of a scan" "$(fmt "$after") MiB" - - - -
+    row "  of which private (heap, stacks)" "$(fmt "$after_anon") MiB" - - - -
   else
     row "resident memory, at the end of a scan" "no end in 60 s" - - - -
   fi

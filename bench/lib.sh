@@ -58,9 +58,10 @@ listen_port() {
   return 1
 }
 
-# Resident memory of a process in MiB.
+# Resident memory of a process in MiB: all of it (VmRSS), or only its private anonymous pages
+# (RssAnon: heap and stacks, without the mapped program and shared libraries).
 rss_mib() {
-  awk '/^VmRSS:/ { printf "%.2f", $2 / 1024 }' "/proc/$1/status"
+  awk -v field="${2:-VmRSS}:" '$1 == field { printf "%.2f", $2 / 1024 }' "/proc/$1/status"
 }
 
 # Starts the Linux program with an empty PATH (no browser opens, no tool is found), a clean
