@@ -17,6 +17,11 @@ list(REMOVE_DUPLICATES _support_sources)
 target_include_directories(velmora_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(velmora_test_support PUBLIC velmora ${_gtest_libs})
 target_compile_definitions(velmora_test_support PUBLIC VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+if(NOT WIN32)
+  # The test vendor server speaks TLS through Asio's OpenSSL layer.
+  find_package(OpenSSL REQUIRED)
+  target_link_libraries(velmora_test_support PUBLIC OpenSSL::SSL OpenSSL::Crypto)
+endif()
 velmora_warnings(velmora_test_support)
 
 set(_modules "")

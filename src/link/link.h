@@ -1,12 +1,26 @@
 // The server link: the version check at start and the result report of each run.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+// Where and how the link reaches the vendor's server. The program uses the compiled-in origins
+// (versionLink(), reportLink()); tests point it at a local server with short limits.
+struct linkTarget {
+    std::string shopOrigin;  // requests go here
+    std::string siteOrigin;  // a second origin accepted for the download address
+    std::chrono::milliseconds limit{0};  // for the whole exchange
+    std::string extraCaFile;             // an extra CA certificate to trust (tests only)
+};
+
+linkTarget versionLink();  // compiled-in origins, 8 s
+linkTarget reportLink();   // compiled-in origins, 20 s
+
 // Asks the vendor's server once whether this version is still accepted and fills versionInfo.
 void checkVersion();
+void checkVersionAt(const linkTarget& target);
 
 struct reportResult {
     bool sent = false;
@@ -18,3 +32,13 @@ reportResult report(const std::string& name, const std::string& code, const std:
                     const std::vector<std::string>& findings, const std::string& mc,
                     const std::optional<std::vector<std::string>>& mods,
                     const std::optional<std::vector<std::string>>& notes);
+reportResult reportTo(const linkTarget& target, const std::string& name, const std::string& code,
+                      const std::string& verdict, const std::vector<std::string>& findings, const std::string& mc,
+                      const std::optional<std::vector<std::string>>& mods,
+                      const std::optional<std::vector<std::string>>& notes);
+
+// The report's request body: compact JSON, keys in byte order, no line feed.
+std::string reportBody(const std::string& name, const std::string& code, const std::string& verdict,
+                       const std::vector<std::string>& findings, const std::string& mc,
+                       const std::optional<std::vector<std::string>>& mods,
+                       const std::optional<std::vector<std::string>>& notes);
