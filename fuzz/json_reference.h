@@ -1,0 +1,96 @@
+// The reference decoder for the field reader: nlohmann's own DOM parser, asked for the first value,
+// with a callback that notes every member of the top-level object in document order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fuzz_support.h"
+#include "web/json_read.h"
+
+struct refMember {
+    std::string key;
+    nlohmann::json value;  // the value, or a discarded placeholder for a nested object or array
+    bool nested = false;
+};
+
+// The members of the first value when it is an object; nullopt when there is no well-formed first
+// value or it is not an object.
+inline std::optional<std::vector<refMember>> refTopMembers(const std::string& clean) {
+    std::vector<refMember> members;
+    std::string key;
+    bool isObject = false;
+    bool sawFirst = false;
+    auto cb = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using ev = nlohmann::json::parse_event_t;
+        if (depth == 0 && !sawFirst) {
+            sawFirst = true;
+            isObject = event == ev::object_start;
+        }
+        if (depth == 1) {
+            if (event == ev::key) key = parsed.get<std::string>();
+            if (event == ev::value) members.push_back({key, parsed, false});
+            if (event == ev::object_end || event == ev::array_end) members.push_back({key, nullptr, true});
+        }
+        return true;
+    };
+    nlohmann::json root;
+    nlohmann::detail::json_sax_dom_callback_parser<nlohmann::json> sax(root, cb, false);
+    const bool ok = nlohmann::json::sax_parse(clean, &sax, nlohmann::json::input_format_t::json, false);
+    if (!ok || !isObject || sax.is_errored()) return std::nullopt;
+    return members;
+}
+
+inline bool sameKeyAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (low(a[i]) != low(b[i])) return false;
+    }
+    return true;
+}
+
+// What readJsonFields should give for these fields: nullopt for a failed decode, else each value.
+inline std::optional<std::vector<std::string>> refReadFields(std::string_view text,
+                                                            const std::vector<std::string_view>& names,
+                                                            jsonTypeRule rule) {
+    const auto members = refTopMembers(refSanitize(text));
+    if (!members) return std::nullopt;
+    std::vector<std::string> values(names.size());
+    for (const refMember& m : *members) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!sameKeyAscii(m.key, names[i])) continue;
+            if (!m.nested && m.value.is_string()) {
+                values[i] = m.value.get<std::string>();
+            } else if (rule == jsonTypeRule::strict && (m.nested || !m.value.is_null())) {
+                return std::nullopt;
+            } else {
+                values[i].clear();
+            }
+        }
+    }
+    return values;
+}
+
+// Runs readJsonFields on text and compares it with the reference; aborts on any difference.
+inline void checkFieldReader(std::string_view text, const std::vector<std::string_view>& names, jsonTypeRule rule) {
+    const std::string sentinel = "\x01untouched";
+    std::vector<std::string> got(names.size(), sentinel);
+    std::vector<jsonTextField> fields;
+    for (std::size_t i = 0; i < names.size(); ++i) fields.push_back({names[i], &got[i]});
+    const bool ok = readJsonFields(text, fields, rule);
+    const auto want = refReadFields(text, names, rule);
+    fuzzCheck(ok == want.has_value(), "decode succeeded where the reference failed, or the other way round");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!ok) {
+            fuzzCheck(got[i] == sentinel, "a failed decode changed a field");
+            continue;
+        }
+        fuzzCheck(got[i] == (*want)[i], "a field differs from the reference");
+        fuzzCheck(refValidUtf8(got[i]), "a decoded field is not valid UTF-8");
+    }
+}
