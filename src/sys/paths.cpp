@@ -69,6 +69,9 @@ std::string winClean(std::string_view path) {
     }
     std::string body = cleanBody(rest, winSep, '\\');
     if (vol > 0 && body == "." ) return volume + ".";
+    // A relative path whose first element came to look like a drive ("a\..\C:") keeps a ".\"
+    // in front, so that cleaning never turns it into a drive path (and cleaning stays idempotent).
+    if (vol == 0 && winVolumeLen(body) == 2) return ".\\" + body;
     return volume + body;
 }
 
