@@ -6,6 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 load_seconds=${1:-4}
+# The program ends itself after 20 s without a request, and it idles while nginx is measured.
+if ! [[ $load_seconds =~ ^[0-9]+$ ]] || [ "$load_seconds" -lt 1 ] || [ "$load_seconds" -gt 15 ]; then
+  echo "usage: bash scripts/bench.sh [LOAD_SECONDS: 1 to 15, default 4]" >&2
+  exit 2
+fi
 
 bash scripts/setup-deps.sh
 
@@ -49,4 +54,6 @@ echo "== loopback server beside nginx (wrk: 2 threads, 64 connections, ${load_se
 measure_server
 
 echo
+echo "$(nproc) CPUs, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo); $(grep --version | head -1);" \
+  "$(find --version | head -1); $(nginx -v 2>&1 | sed 's/^nginx version: //'); $(wrk -v 2>&1 | head -1 | cut -d' ' -f1-2)"
 print_table
