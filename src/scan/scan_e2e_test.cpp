@@ -1,0 +1,178 @@
+// A whole check through the real loopback server: "/start", then "/status" polled until "done",
+// with the system tools replaced on PATH by the fixture tool and the user's folders in a temporary tree.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "core/records.h"
+#include "game/analyze.h"
+#include "scan/live_probes.h"
+#include "scan/run_scan.h"
+#include "scan/scan_test_support.h"
+#include "scan/trace_probes.h"
+#include "support/fixture_tools.h"
+#include "support/http_client.h"
+#include "sys/files.h"
+#include "web/http_server.h"
+#include "web/loopback_guard.h"
+#include "web/routes.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct progressSeen {
+    std::string state;
+    std::int64_t progress;
+    std::string step;
+    bool operator==(const progressSeen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const progressSeen& s) {
+    return os << '{' << s.state << ' ' << s.progress << ' ' << s.step << '}';
+}
+
+// The scan started by "/start", and what it handed to the report.
+struct scanTask {
+    std::mutex mu;
+    std::thread thread;
+    std::vector<std::string> findings;
+    std::string verdict, name, code;
+    int reports = 0;
+
+    void start() {
+        std::lock_guard lock(mu);
+        thread = std::thread([this] {
+            runScanWith(realMachine(), [this](const std::string& n, const std::string& c, const std::string& v,
+                                              const std::vector<std::string>& f, const std::string&,
+                                              const std::optional<std::vector<std::string>>&,
+                                              const std::optional<std::vector<std::string>>&) {
+                std::lock_guard lock(mu);
+                ++reports;
+                name = n;
+                code = c;
+                verdict = v;
+                findings = f;
+                return reportResult{true, ""};
+            });
+        });
+    }
+    void join() {
+        std::lock_guard lock(mu);
+        if (thread.joinable()) thread.join();
+    }
+};
+
+TEST(ScanEndToEnd, StartStatusDoneWithFixtureTools) {
+    fixtureTools tools;
+    for (const char* tool : {"tasklist", "powershell", "wmic", "reg"}) tools.addTool(tool);
+    tools.setFile("tasklist.csv", recorded("tasklist.csv"));
+    tools.setFile("wmic.bin", recorded("wmic-cmdlines.utf16le.bin"));
+    tools.setFile("muicache.txt", recorded("reg-muicache.txt"));
+    tools.setFile("recentdocs.txt", recorded("reg-recentdocs.txt"));
+    tools.setScript("tasklist", "case /fo csv /nh\noutfile tasklist.csv\n");
+    // The command-line query gives only blank lines, so the listing comes from wmic; the game's
+    // own query finds no Java process.
+    tools.setScript("powershell", "case Win32_Process | ForEach-Object\nout \\r\\n \\r\\n\n");
+    tools.setScript("wmic", "case process get CommandLine\noutfile wmic.bin\n");
+    tools.setScript("reg", "case \\Shell\\MuiCache /s\noutfile muicache.txt\ncase \\Explorer\\RecentDocs /s\n"
+                           "outfile recentdocs.txt\n");
+
+    tempDir dir;
+    writeFile(dir.path() / "roaming" / ".minecraft" / "mods" / "Wurst-Client.jar", "");
+    writeFile(dir.path() / "home" / "Desktop" / "Vape Lite.lnk", "");
+    scopedEnv appdata("APPDATA", fromFsPath(dir.path() / "roaming"));
+    scopedEnv profile("USERPROFILE", fromFsPath(dir.path() / "home"));
+    scopedEnv local("LOCALAPPDATA", fromFsPath(dir.path() / "local"));
+    std::set<std::string> expected = {"vape",        "~autohotkey",     "~ahk",           "cheatengine",
+                                      "cheat engine", "wurst",          hist("vape"),     hist("vape lite"),
+                                      hist("liquidbounce"), hist("meteor")};
+#ifndef _WIN32
+    // Windows keeps its own SystemRoot (the tools started meanwhile need it) and its real Recycle Bin.
+    writeFile(dir.path() / "windows" / "Prefetch" / "NOVOLINE.EXE-11223344.pf", "");
+    writeFile(dir.path() / "data" / "Trash" / "files" / "wurst" / "wurst.jar", "");
+    scopedEnv systemRoot("SystemRoot", fromFsPath(dir.path() / "windows"));
+    scopedEnv xdgData("XDG_DATA_HOME", fromFsPath(dir.path() / "data"));
+    expected.insert({hist("novoline"), hist("wurst")});
+#endif
+
+    resetRecordsForTest();
+    status.pause = 250ms;  // long enough for the polling below to see every step
+    scanTask scan;
+    routeMux mux;
+    registerRoutes(mux, routeDeps{.page = "<html></html>",
+                                  .shutdown = [] {},
+                                  .startScan = [&scan] { scan.start(); },
+                                  .openURL = [](const std::string&) {}});
+    std::string error;
+    std::unique_ptr<loopbackServer> server = loopbackServer::listen(error);
+    ASSERT_TRUE(server) << error;
+    const std::uint16_t port = server->port();
+    const httpHandler handler = loopbackOnly(port, [&mux](const httpRequest& r) { return mux.serve(r); });
+    std::thread serving([&] { server->serve(handler); });
+
+    const httpReply started = httpCall(port, {.method = "POST",
+                                              .target = "/start",
+                                              .body = R"({"name":"Steve","code":"123456"})",
+                                              .contentType = "application/json"});
+    EXPECT_EQ(started.body, "ok");
+
+    std::vector<progressSeen> seen;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const httpReply reply = httpGet(port, "/status");
+        ASSERT_TRUE(reply.ok);
+        const nlohmann::json body = nlohmann::json::parse(reply.body);
+        const progressSeen now{body["state"], body["progress"], body["step"]};
+        if (seen.empty() || !(seen.back() == now)) seen.push_back(now);
+        if (now.state == "done") break;
+        std::this_thread::sleep_for(2ms);
+    }
+    scan.join();
+    server->stop();
+    serving.join();
+    status.pause = 450ms;
+
+    // "/start" itself shows "scanning" at 0 until the run's first step.
+    if (!seen.empty() && seen.front() == progressSeen{"scanning", 0, ""}) seen.erase(seen.begin());
+    const std::vector<progressSeen> steps = {
+        {"scanning", 12, "Açık programlar taranıyor…"},
+        {"scanning", 45, "Açık Minecraft inceleniyor (client / mod / enjeksiyon)…"},
+        {"scanning", 72, "Hile client izleri taranıyor…"},
+        {"scanning", 92, "Sonuç hazırlanıyor…"},
+        {"done", 100, "Sonuç hazırlanıyor…"},
+    };
+    EXPECT_EQ(seen, steps);
+
+    std::lock_guard lock(scan.mu);
+    EXPECT_EQ(scan.reports, 1);
+    EXPECT_EQ(scan.name, "Steve");
+    EXPECT_EQ(scan.code, "123456");
+    EXPECT_EQ(std::set<std::string>(scan.findings.begin(), scan.findings.end()), expected);
+    EXPECT_EQ(scan.findings.size(), expected.size());
+    EXPECT_EQ(scan.verdict, "cheat");
+
+    // The tools were started with exactly these arguments.
+    const std::vector<fixtureCall> calls = tools.calls();
+    auto argsOf = [&](const std::string& name) {
+        std::vector<std::vector<std::string>> out;
+        for (const fixtureCall& c : calls)
+            if (c.name == name) out.push_back(c.args);
+        return out;
+    };
+    using argLists = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(argsOf("tasklist"), (argLists{{"/fo", "csv", "/nh"}}));
+    EXPECT_EQ(argsOf("wmic"), (argLists{{"process", "get", "CommandLine"}}));
+    const argLists shells = argsOf("powershell");
+    ASSERT_FALSE(shells.empty());
+    EXPECT_EQ(shells[0], (std::vector<std::string>{"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command",
+                                                    std::string(cmdlineQuery)}));
+    EXPECT_EQ(argsOf("reg"), (argLists{{"query", std::string(registryKeys[0]), "/s"},
+                                       {"query", std::string(registryKeys[1]), "/s"}}));
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include "scan/trace_probes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "scan/scan_test_support.h"
+#include "sys/files.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using texts = std::vector<std::string>;
+
+// Runs a probe against a fake machine that prints nothing.
+texts probe(void (*scan)(const machine&, const emitFn&)) {
+    fakeMachine fake;
+    findingLog log;
+    scan(fake.seam(), log.emitter());
+    return log.texts;
+}
+
+// The current folder for the scope (the relative paths of scanInstalls are read from it).
+class scopedCwd {
+public:
+    explicit scopedCwd(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+    ~scopedCwd() {
+        std::error_code ec;
+        fs::current_path(old_, ec);
+    }
+
+private:
+    fs::path old_;
+};
+
+// A game folder with a mods and a versions folder.
+void makeGameFolder(const fs::path& game) {
+    writeFile(game / "mods" / "Wurst-Client.jar", "");
+    writeFile(game / "mods" / "sodium.jar", "");
+    writeFile(game / "mods" / "tools" / "autoclicker-1.2.jar", "");
+    writeFile(game / "versions" / "1.20.1" / "1.20.1.json", "");
+    writeFile(game / "versions" / "LiquidBounce" / "LiquidBounce.json", "");
+    writeFile(game / "versions" / "LiquidBounce" / "natives" / "Baritone.dll", "");
+    writeFile(game / "saves" / "vape.txt", "");  // outside mods and versions: not searched
+}
+
+const texts gameFindings = {"wurst", "autoclicker", "liquidbounce", "liquidbounce", "baritone"};
+
+TEST(ScanMinecraft, ModsThenVersionsInLiveMode) {
+    tempDir dir;
+    makeGameFolder(dir.path() / "roaming" / ".minecraft");
+    scopedEnv appdata("APPDATA", fromFsPath(dir.path() / "roaming"));
+    scopedEnv home("USERPROFILE", fromFsPath(dir.path() / "home"));  // has no game folder
+    EXPECT_EQ(probe(scanMinecraft), gameFindings);
+}
+
+TEST(ScanMinecraft, SecondGameFolderAndStartFolderNames) {
+    tempDir dir;
+    writeFile(dir.path() / "home" / ".minecraft" / "mods" / "meteor-client.jar", "");
+    scopedEnv appdata("APPDATA", std::nullopt);
+    scopedEnv home("USERPROFILE", fromFsPath(dir.path() / "home"));
+    EXPECT_EQ(probe(scanMinecraft), (texts{"meteor"}));
+}
+
+TEST(ScanMinecraft, TheSameGameFolderTwiceIsWalkedTwice) {
+    tempDir dir;
+    makeGameFolder(dir.path() / ".minecraft");
+    scopedEnv appdata("APPDATA", dir.str());
+    scopedEnv home("USERPROFILE", dir.str());
+    texts twice = gameFindings;
+    twice.insert(twice.end(), gameFindings.begin(), gameFindings.end());
+    EXPECT_EQ(probe(scanMinecraft), twice);
+}
+
+TEST(ScanMinecraft, LinkLoopIsNamedOnceNotFollowed) {
+    tempDir dir;
+    const fs::path mods = dir.path() / ".minecraft" / "mods";
+    writeFile(mods / "sub" / "kami.jar", "");
+    std::error_code ec;
+    fs::create_directory_symlink(mods, mods / "sub" / "vape-loop", ec);
+    if (ec) GTEST_SKIP() << "folder links cannot be made here: " << ec.message();
+    scopedEnv appdata("APPDATA", dir.str());
+    scopedEnv home("USERPROFILE", std::nullopt);
+    EXPECT_EQ(probe(scanMinecraft), (texts{"kami", "vape"}));
+}
+
+TEST(ScanMinecraft, UnlistableFolderGivesNothingAndTheWalkGoesOn) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permission bits do not make a folder unlistable on Windows";
+#else
+    if (geteuid() == 0) GTEST_SKIP() << "running as root: permission bits do not stop reads";
+    tempDir dir;
+    const fs::path mods = dir.path() / ".minecraft" / "mods";
+    writeFile(mods / "Impact" / "impact.jar", "");
+    writeFile(mods / "Jigsaw.jar", "");
+    fs::permissions(mods / "Impact", fs::perms::none);
+    scopedEnv appdata("APPDATA", dir.str());
+    scopedEnv home("USERPROFILE", std::nullopt);
+    EXPECT_EQ(probe(scanMinecraft), (texts{"jigsaw"}));
+#endif
+}
+
+TEST(ScanInstalls, FiveFoldersOneLevelInHistoryMode) {
+    tempDir dir;
+    const fs::path home = dir.path() / "home";
+    writeFile(home / "Desktop" / "Vape Lite.lnk", "");
+    writeFile(home / "Downloads" / "AutoClicker.exe", "");
+    writeFile(home / "Downloads" / "Nursultan" / "wurst.jar", "");  // inside a folder: not looked at
+    writeFile(home / "flux.txt", "");
+    writeFile(dir.path() / "roaming" / "Rise Client" / "config.json", "");
+    writeFile(dir.path() / "local" / "Meteor" / "x.txt", "");
+    scopedEnv profile("USERPROFILE", fromFsPath(home));
+    scopedEnv appdata("APPDATA", fromFsPath(dir.path() / "roaming"));
+    scopedEnv local("LOCALAPPDATA", fromFsPath(dir.path() / "local"));
+    EXPECT_EQ(probe(scanInstalls),
+              (texts{hist("nursultan"), hist("vape"), hist("vape lite"), hist("rise client"), hist("meteor")}));
+}
+
+TEST(ScanInstalls, WithoutUserprofileDownloadsAndDesktopAreRelative) {
+    tempDir dir;
+    writeFile(dir.path() / "Downloads" / "Augustus.jar", "");
+    writeFile(dir.path() / "Desktop" / "Slinky.lnk", "");
+    writeFile(dir.path() / "Entropy.exe", "");  // the empty first folder is skipped, not read as "."
+    scopedEnv profile("USERPROFILE", std::nullopt);
+    scopedEnv appdata("APPDATA", std::nullopt);
+    scopedEnv local("LOCALAPPDATA", std::nullopt);
+    scopedCwd cwd(dir.path());
+    EXPECT_EQ(probe(scanInstalls), (texts{hist("augustus"), hist("slinky")}));
+}
+
+TEST(ScanPrefetch, EntryNamesInHistoryMode) {
+    tempDir dir;
+    writeFile(dir.path() / "Prefetch" / "VAPE.EXE-1A2B3C4D.pf", "");
+    writeFile(dir.path() / "Prefetch" / "AUTOHOTKEY.EXE-5E6F7A8B.pf", "");
+    writeFile(dir.path() / "Prefetch" / "NOTEPAD.EXE-0C1D2E3F.pf", "");
+    scopedEnv root("SystemRoot", dir.str());
+    EXPECT_EQ(probe(scanPrefetch), (texts{hist("vape")}));
+}
+
+TEST(ScanPrefetch, MissingFolderGivesNothing) {
+    tempDir dir;
+    scopedEnv root("SystemRoot", dir.str());
+    EXPECT_TRUE(probe(scanPrefetch).empty());
+}
+
+TEST(ScanRegistry, BothKeysWholeListingsInHistoryMode) {
+    fakeMachine fake;
+    const std::string muiCache = fakeMachine::key("reg", {"query", std::string(registryKeys[0]), "/s"});
+    const std::string recentDocs = fakeMachine::key("reg", {"query", std::string(registryKeys[1]), "/s"});
+    fake.outputs[muiCache] = recorded("reg-muicache.txt");
+    fake.outputs[recentDocs] = recorded("reg-recentdocs.txt");
+    findingLog log;
+    scanRegistry(fake.seam(), log.emitter());
+    EXPECT_EQ(log.texts, (texts{hist("liquidbounce"), hist("meteor")}));
+    EXPECT_EQ(fake.calls, (texts{muiCache, recentDocs}));
+    EXPECT_EQ(fake.calls[0],
+              "reg|query|HKCU\\Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\Shell\\MuiCache|/s");
+    EXPECT_EQ(fake.calls[1], "reg|query|HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\RecentDocs|/s");
+}
+
+TEST(ScanRegistry, MissingToolGivesNothing) {
+    EXPECT_TRUE(probe(scanRegistry).empty());
+}
+
+#ifdef _WIN32
+TEST(RecycleRoots, DrivesCAndD) {
+    EXPECT_EQ(recycleRoots(), (texts{"C:\\$Recycle.Bin", "D:\\$Recycle.Bin"}));
+}
+#else
+TEST(RecycleRoots, TheUsersTrashFolder) {
+    {
+        scopedEnv data("XDG_DATA_HOME", "/x/data");
+        EXPECT_EQ(recycleRoots(), (texts{"/x/data/Trash"}));
+    }
+    scopedEnv data("XDG_DATA_HOME", std::nullopt);
+    {
+        scopedEnv home("HOME", "/home/steve");
+        EXPECT_EQ(recycleRoots(), (texts{"/home/steve/.local/share/Trash"}));
+    }
+    scopedEnv home("HOME", std::nullopt);
+    EXPECT_TRUE(recycleRoots().empty());
+}
+
+TEST(ScanRecycle, FilesOnlyInHistoryMode) {
+    tempDir dir;
+    const fs::path trash = dir.path() / "Trash";
+    writeFile(trash / "files" / "wurst" / "wurst.jar", "");
+    writeFile(trash / "files" / "AutoClicker.exe", "");
+    fs::create_directories(trash / "files" / "Vape");  // an empty folder: its name is not searched
+    scopedEnv data("XDG_DATA_HOME", dir.str());
+    EXPECT_EQ(probe(scanRecycle), (texts{hist("wurst")}));
+}
+
+TEST(ScanRecycle, NoTrashGivesNothing) {
+    tempDir dir;
+    scopedEnv data("XDG_DATA_HOME", dir.str());
+    EXPECT_TRUE(probe(scanRecycle).empty());
+}
+#endif
+
+}  // namespace

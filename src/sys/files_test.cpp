@@ -1,0 +1,118 @@
+#include "sys/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "support/test_env.h"
+#include "sys/paths.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct seen {
+    std::string rel;  // below the start folder, "/"-separated; "" for the start folder
+    bool error;
+    bool isDir;
+    bool operator==(const seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const seen& s) {
+    return os << '{' << s.rel << (s.error ? " error" : "") << (s.isDir ? " dir" : "") << '}';
+}
+
+// The walk's reports, as paths relative to the start folder.
+std::vector<seen> walk(const std::string& start) {
+    std::vector<seen> out;
+    walkTree(start, [&](const walkEntry& e) {
+        EXPECT_EQ(e.path.rfind(start, 0), 0u) << e.path;
+        std::string rel = e.path.substr(std::min(e.path.size(), start.size()));
+        if (!rel.empty()) rel.erase(0, 1);  // the separator
+        for (char& c : rel) c = c == '\\' ? '/' : c;
+        out.push_back({rel, e.error, e.isDir});
+    });
+    return out;
+}
+
+bool makeDirLink(const fs::path& target, const fs::path& link) {
+    std::error_code ec;
+    fs::create_directory_symlink(target, link, ec);
+    return !ec;
+}
+
+// Permission bits stop nobody who runs as root (nor anyone on Windows).
+bool permissionsBindUs() {
+#ifdef _WIN32
+    return false;
+#else
+    return geteuid() != 0;
+#endif
+}
+
+TEST(ListDirNames, FilesAndFoldersInByteOrder) {
+    tempDir dir;
+    writeFile(dir.path() / "b.txt", "");
+    writeFile(dir.path() / "B.txt", "");
+    writeFile(dir.path() / "a" / "inner.txt", "");
+    writeFile(dir.path() / toFsPath("\xC3\x87" "anta.jar"), "");
+    EXPECT_EQ(listDirNames(dir.str()), (std::vector<std::string>{"B.txt", "a", "b.txt", "\xC3\x87" "anta.jar"}));
+    EXPECT_TRUE(listDirNames(joinPath({dir.str(), "missing"})).empty());
+    EXPECT_TRUE(listDirNames(joinPath({dir.str(), "b.txt"})).empty());
+    EXPECT_TRUE(listDirNames("").empty());
+}
+
+TEST(WalkTree, StartFirstThenNameOrderEachFolderBeforeItsContents) {
+    tempDir dir;
+    const fs::path root = dir.path() / "mods";
+    writeFile(root / "b" / "z.jar", "");
+    writeFile(root / "b" / "a" / "deep.txt", "");
+    writeFile(root / "a.jar", "");
+    writeFile(root / "c.jar", "");
+    fs::create_directories(root / "empty");
+    const std::vector<seen> expected = {
+        {"", false, true},        {"a.jar", false, false},    {"b", false, true},
+        {"b/a", false, true},     {"b/a/deep.txt", false, false}, {"b/z.jar", false, false},
+        {"c.jar", false, false},  {"empty", false, true},
+    };
+    EXPECT_EQ(walk(fromFsPath(root)), expected);
+}
+
+TEST(WalkTree, MissingStartIsOneError) {
+    tempDir dir;
+    EXPECT_EQ(walk(joinPath({dir.str(), "nothing"})), (std::vector<seen>{{"", true, false}}));
+}
+
+TEST(WalkTree, StartThatIsAFileIsReportedAsAFile) {
+    tempDir dir;
+    writeFile(dir.path() / "mods", "x");
+    EXPECT_EQ(walk(joinPath({dir.str(), "mods"})), (std::vector<seen>{{"", false, false}}));
+}
+
+TEST(WalkTree, SymbolicLinksAreReportedNotFollowed) {
+    tempDir dir;
+    const fs::path root = dir.path() / "tree";
+    writeFile(root / "sub" / "f.txt", "");
+    if (!makeDirLink(root, root / "sub" / "loop")) GTEST_SKIP() << "folder links cannot be made here";
+    const std::vector<seen> expected = {
+        {"", false, true}, {"sub", false, true}, {"sub/f.txt", false, false}, {"sub/loop", false, false}};
+    EXPECT_EQ(walk(fromFsPath(root)), expected);
+}
+
+TEST(WalkTree, UnlistableFolderIsReportedOnceAndTheWalkGoesOn) {
+    if (!permissionsBindUs()) GTEST_SKIP() << "running as root (or on Windows): permission bits do not stop reads";
+    tempDir dir;
+    const fs::path root = dir.path() / "tree";
+    writeFile(root / "a-locked" / "hidden.txt", "");
+    writeFile(root / "b.txt", "");
+    fs::permissions(root / "a-locked", fs::perms::none);
+    const std::vector<seen> expected = {{"", false, true}, {"a-locked", true, false}, {"b.txt", false, false}};
+    EXPECT_EQ(walk(fromFsPath(root)), expected);
+}
+
+}  // namespace
