@@ -5,6 +5,7 @@
 // Usage: velmora-bench TEXT_FILE TREE_FOLDER HOME_FOLDER [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +28,9 @@ namespace {
 std::string textFile;
 std::string treeFolder;
 
+// The best of the repetitions: on a busy machine the other runs mostly measure the neighbours.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -45,7 +49,21 @@ void matchText(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.counters["findings"] = static_cast<double>(findings);
 }
-BENCHMARK(matchText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(matchText)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
+
+// The plain search that match is checked against: one pass over the text per keyword.
+void matchTextPlain(benchmark::State& state) {
+    const std::string text = readFile(textFile);
+    std::size_t findings = 0;
+    const emitFn emit = [&](const std::string&) { ++findings; };
+    for (auto _ : state) {
+        findings = 0;
+        matchReference(text, emit, false);
+        benchmark::DoNotOptimize(findings);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(matchTextPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 // The lower-casing that match does first, on its own.
 void lowerCase(benchmark::State& state) {
@@ -53,7 +71,7 @@ void lowerCase(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(lowerText(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(lowerCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(lowerCase)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 // The walk of mods/ and versions/ with match on the base name of every entry read without an error.
 void traceWalk(benchmark::State& state) {
@@ -75,7 +93,7 @@ void traceWalk(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(entries);
     state.counters["findings"] = static_cast<double>(findings);
 }
-BENCHMARK(traceWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(traceWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 // The two halves of the trace walk on their own: the walk, and match of the names it gave.
 std::vector<std::string> walkedNames() {
@@ -91,7 +109,7 @@ std::vector<std::string> walkedNames() {
 void walkOnly(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(walkedNames());
 }
-BENCHMARK(walkOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(walkOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 void matchNames(benchmark::State& state) {
     const std::vector<std::string> names = walkedNames();
@@ -103,7 +121,7 @@ void matchNames(benchmark::State& state) {
     benchmark::DoNotOptimize(findings);
     state.counters["names"] = static_cast<double>(names.size());
 }
-BENCHMARK(matchNames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(matchNames)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 // A machine whose every answer is ready at once: slices of the generated text stand for the tools'
 // outputs, at the sizes a real PC gives, and the lists hold a game process among ordinary ones.
@@ -148,7 +166,7 @@ void wholeScan(benchmark::State& state) {
     for (auto _ : state) runScanWith(m, send);
     state.counters["findings"] = static_cast<double>(findings);
 }
-BENCHMARK(wholeScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(wholeScan)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 }  // namespace
 

@@ -2,20 +2,20 @@
 # the trace walk and a whole scan; hyperfine for the grep and find baselines on the same inputs.
 # Expects the helpers of bench/lib.sh, $build and $inputs.
 
-# The median time in ms of one benchmark from velmora-bench's JSON output (one field a line).
+# The best time in ms of one benchmark from velmora-bench's JSON output (one field a line).
 bench_ms() {
-  awk -v name="\"$1/real_time_median\"," '
+  awk -v name="\"$1/real_time_min\"," '
     $1 == "\"name\":" { current = $2 }
     $1 == "\"real_time\":" && current == name { sub(/,$/, "", $2); printf "%.3f", $2 + 0; exit }' "$work/bench.json"
 }
 
-# The median time in ms of a command, by hyperfine. Usage: hyperfine_ms RUNS COMMAND [hyperfine flags]
+# The best time in ms of a command, by hyperfine. Usage: hyperfine_ms RUNS COMMAND [hyperfine flags]
 hyperfine_ms() {
   local runs=$1 command=$2
   shift 2
   hyperfine --style none --warmup 2 --runs "$runs" --export-csv "$work/hyperfine.csv" "$@" "$command" >/dev/null
   # Columns: command,mean,stddev,median,user,system,min,max (seconds); counted from the end.
-  awk -F, 'NR == 2 { printf "%.3f", $(NF - 4) * 1000 }' "$work/hyperfine.csv"
+  awk -F, 'NR == 2 { printf "%.3f", $(NF - 1) * 1000 }' "$work/hyperfine.csv"
 }
 
 measure_speed() {
@@ -29,6 +29,7 @@ measure_speed() {
 
   row_ratio "match, 4 MiB tool output" "$(bench_ms matchText)" "$grep_ms" ms le 1.5
   row "  of which lower-casing" "$(fmt "$(bench_ms lowerCase)") ms" - - - -
+  row_ratio "  plain search (one pass per keyword)" "$(bench_ms matchTextPlain)" "$grep_ms" ms le 1.5
   row_ratio "trace walk + match, 200,000 entries" "$(bench_ms traceWalk)" "$find_ms" ms le 1.0
   row "  of which the walk alone" "$(fmt "$(bench_ms walkOnly)") ms" - - - -
   row "  of which match of the names alone" "$(fmt "$(bench_ms matchNames)") ms" - - - -
