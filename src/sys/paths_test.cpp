@@ -29,6 +29,10 @@ TEST(winPathsTest, clean) {
         {"\\\\host\\share", "\\\\host\\share"},
         {"\\\\host\\share\\..", "\\\\host\\share\\"},
         {"\\\\\\a\\\\b", "\\a\\b"},  // three separators: not a share, just a rooted path
+        // A relative path never becomes a drive path, and cleaning again changes nothing.
+        {"a\\..\\C:", ".\\C:"},
+        {"a/../C:/x", ".\\C:\\x"},
+        {".\\C:\\x", ".\\C:\\x"},
     };
     for (const pathCase& c : cases) EXPECT_EQ(winClean(c.in), c.out) << c.in;
 }
