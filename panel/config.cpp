@@ -1,0 +1,94 @@
+#include "config.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+template <typename T>
+bool parseNumber(std::string_view s, T& out) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+// "host:port" with an IPv4 literal host.
+bool parseListen(std::string_view value, panelConfig& config) {
+    const std::size_t colon = value.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    unsigned port = 0;
+    if (!parseNumber(value.substr(colon + 1), port) || port > 65535) return false;
+    config.listenHost = std::string(value.substr(0, colon));
+    config.listenPort = static_cast<std::uint16_t>(port);
+    return true;
+}
+
+configResult fail(int line, const std::string& what) {
+    return {std::nullopt, (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + what};
+}
+
+}  // namespace
+
+configResult parseConfig(std::string_view text) {
+    panelConfig config;
+    int lineNo = 0;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        const std::string_view raw = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        ++lineNo;
+        const std::string_view line = trim(raw);
+        if (line.empty() || line.front() == '#') continue;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) return fail(lineNo, "expected key = value");
+        const std::string_view key = trim(line.substr(0, eq));
+        const std::string value(trim(line.substr(eq + 1)));
+
+        if (key == "listen") {
+            if (!parseListen(value, config)) return fail(lineNo, "listen must be host:port");
+        } else if (key == "tls_cert") {
+            config.tlsCert = value;
+        } else if (key == "tls_key") {
+            config.tlsKey = value;
+        } else if (key == "database") {
+            config.database = value;
+        } else if (key == "token") {
+            if (value.empty()) return fail(lineNo, "empty token");
+            config.tokens.push_back(value);
+        } else if (key == "min_version") {
+            config.minVersion = value;
+        } else if (key == "latest_version") {
+            config.latestVersion = value;
+        } else if (key == "download_url") {
+            config.downloadURL = value;
+        } else if (key == "message") {
+            config.message = value;
+        } else if (key == "retention_days") {
+            if (!parseNumber(std::string_view(value), config.retentionDays) || config.retentionDays < 1)
+                return fail(lineNo, "retention_days must be a whole number of days, at least 1");
+        } else {
+            return fail(lineNo, "unknown key " + std::string(key));
+        }
+    }
+    if (config.database.empty()) return fail(0, "database is not set");
+    if (config.tokens.empty()) return fail(0, "no token is set: no report could be accepted");
+    if (config.tlsCert.empty() != config.tlsKey.empty()) return fail(0, "tls_cert and tls_key go together");
+    return {std::move(config), ""};
+}
+
+configResult loadConfig(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(0, "cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    configResult result = parseConfig(text.str());
+    if (!result.config) result.error = path + ": " + result.error;
+    return result;
+}

@@ -1,0 +1,30 @@
+// What happens to a report that the program posts: the token, the program's version and the ten
+// keys are checked, in that order, and an accepted report becomes a storedReport.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store.h"
+
+inline constexpr std::size_t maxReportBytes = 64 * 1024;
+
+struct intakeRules {
+    std::vector<std::string> tokens;  // accepted client tokens
+    std::string minVersion;           // empty: every version is accepted
+};
+
+struct intakeResult {
+    unsigned status = 400;  // 200 accepted, 400 malformed, 401 token, 426 outdated program
+    std::string reason;     // a short text for the answer's body
+    std::optional<storedReport> report;  // set when status is 200 (without id, time and address)
+};
+
+intakeResult checkReport(std::string_view body, const intakeRules& rules);
+
+// Whether token equals one of the accepted ones. Takes the same time whichever token (if any)
+// matches and however many leading characters agree.
+bool tokenAccepted(std::string_view token, const std::vector<std::string>& accepted);

@@ -1,0 +1,183 @@
+// velmora-panel: serves the program's version query and report intake and the staff page.
+//   velmora-panel [--config FILE]                 run the server
+//   velmora-panel [--config FILE] add-staff NAME  add a staff account (or set its password)
+#include <pthread.h>
+#include <signal.h>
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "config.h"
+#include "routes.h"
+#include "server.h"
+#include "staff.h"
+#include "store.h"
+
+namespace {
+
+constexpr const char* defaultConfigPath = "velmora-panel.conf";
+
+int usage() {
+    std::cerr << "usage: velmora-panel [--config FILE] [add-staff NAME]\n";
+    return 2;
+}
+
+// Reads one line from standard input; on a terminal the typed characters are not echoed.
+bool readSecretLine(const char* prompt, std::string& out) {
+    const bool terminal = isatty(STDIN_FILENO) == 1;
+    termios saved{};
+    if (terminal) {
+        std::cerr << prompt << std::flush;
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const bool ok = static_cast<bool>(std::getline(std::cin, out));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::cerr << "\n";
+    }
+    return ok;
+}
+
+void wipe(std::string& secret) {
+    if (!secret.empty()) sodium_memzero(secret.data(), secret.size());
+    secret.clear();
+}
+
+bool validStaffName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (unsigned char c : name)
+        if (c < 0x21 || c == 0x7f) return false;
+    return true;
+}
+
+int addStaff(const panelConfig& config, const std::string& name) {
+    if (!validStaffName(name)) {
+        std::cerr << "velmora-panel: a staff name is 1 to 64 characters without spaces\n";
+        return 1;
+    }
+    std::string error;
+    auto store = reportStore::open(config.database, error);
+    if (!store) {
+        std::cerr << "velmora-panel: " << config.database << ": " << error << "\n";
+        return 1;
+    }
+    std::string first;
+    std::string second;
+    if (!readSecretLine("Şifre: ", first) || !readSecretLine("Şifre (tekrar): ", second)) {
+        std::cerr << "velmora-panel: no password given\n";
+        return 1;
+    }
+    const bool same = first == second;
+    wipe(second);
+    if (!same || first.size() < 8) {
+        wipe(first);
+        std::cerr << (same ? "velmora-panel: the password needs at least 8 characters\n"
+                           : "velmora-panel: the two passwords differ\n");
+        return 1;
+    }
+    const auto hash = hashPassword(first);
+    wipe(first);
+    if (!hash || !store->setStaff(name, *hash, error)) {
+        std::cerr << "velmora-panel: cannot store the account: " << (hash ? error : "hashing failed") << "\n";
+        return 1;
+    }
+    std::cout << "velmora-panel: staff account " << name << " saved\n";
+    return 0;
+}
+
+int serve(const panelConfig& config) {
+    std::string error;
+    auto store = reportStore::open(config.database, error);
+    if (!store) {
+        std::cerr << "velmora-panel: " << config.database << ": " << error << "\n";
+        return 1;
+    }
+    auto server = panelServer::listen({config.listenHost, config.listenPort, config.tlsCert, config.tlsKey}, error);
+    if (!server) {
+        std::cerr << "velmora-panel: " << error << "\n";
+        return 1;
+    }
+
+    // SIGINT and SIGTERM are taken by one thread, which stops the server.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    std::mutex mu;
+    std::condition_variable wake;
+    bool stopping = false;
+
+    // Reports older than the retention go at start and then every hour.
+    std::thread retention([&] {
+        const std::int64_t keepMs = static_cast<std::int64_t>(config.retentionDays) * 24 * 3600 * 1000;
+        std::unique_lock lock(mu);
+        while (!stopping) {
+            lock.unlock();
+            store->deleteReceivedBefore(unixMillis() - keepMs);
+            lock.lock();
+            wake.wait_for(lock, std::chrono::hours(1), [&] { return stopping; });
+        }
+    });
+    std::thread signalWaiter([&] {
+        int received = 0;
+        sigwait(&signals, &received);
+        {
+            std::lock_guard lock(mu);
+            stopping = true;
+        }
+        wake.notify_all();
+        server->stop();
+    });
+
+    sessionTable sessions;
+    panelContext ctx{config, *store, sessions};
+    std::cout << "velmora-panel: listening on " << (config.tlsCert.empty() ? "http://" : "https://")
+              << config.listenHost << ":" << server->port() << std::endl;
+    server->serve([&ctx](const panelRequest& req) { return handleRequest(ctx, req); });
+
+    retention.join();
+    signalWaiter.join();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string configPath = defaultConfigPath;
+    std::string command;
+    std::string staffName;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--config" && i + 1 < argc) {
+            configPath = argv[++i];
+        } else if (arg == "add-staff" && i + 1 < argc && command.empty()) {
+            command = arg;
+            staffName = argv[++i];
+        } else {
+            return usage();
+        }
+    }
+    const configResult loaded = loadConfig(configPath);
+    if (!loaded.config) {
+        std::cerr << "velmora-panel: " << loaded.error << "\n";
+        return 1;
+    }
+    if (!initCrypto()) {
+        std::cerr << "velmora-panel: libsodium cannot be initialised\n";
+        return 1;
+    }
+    if (command == "add-staff") return addStaff(*loaded.config, staffName);
+    return serve(*loaded.config);
+}

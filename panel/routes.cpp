@@ -1,0 +1,229 @@
+#include "routes.h"
+
+#include <charconv>
+
+#include "intake.h"
+#include "panel_files.h"
+#include "web/json_read.h"
+#include "web/json_write.h"
+
+namespace {
+
+panelResponse text(unsigned status, std::string body) {
+    panelResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    r.headers.emplace_back("Cache-Control", "no-store");
+    return r;
+}
+
+panelResponse jsonAnswer(std::string body, unsigned status = 200) {
+    panelResponse r;
+    r.status = status;
+    r.contentType = "application/json";
+    r.body = std::move(body);
+    r.headers.emplace_back("Cache-Control", "no-store");
+    return r;
+}
+
+std::string requestPath(const std::string& target) { return target.substr(0, target.find_first_of("?#")); }
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecode(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+panelResponse versionReply(const panelConfig& config) {
+    jsonObject reply;
+    reply.add("Min", config.minVersion)
+        .add("Latest", config.latestVersion)
+        .add("URL", config.downloadURL)
+        .add("Message", config.message);
+    return jsonAnswer(reply.text());
+}
+
+panelResponse takeReport(panelContext& ctx, const panelRequest& req) {
+    intakeResult result = checkReport(req.body, {ctx.config.tokens, ctx.config.minVersion});
+    if (!result.report) return text(result.status, result.reason);
+    storedReport& report = *result.report;
+    report.received = ctx.now();
+    report.remote = req.remote;
+    std::string error;
+    if (!ctx.store.add(report, error)) return text(503, "kaydedilemedi");
+    return text(200, "ok");
+}
+
+void addSummary(jsonObject& o, const storedReport& r) {
+    o.add("id", r.id)
+        .add("received", r.received)
+        .add("name", r.name)
+        .add("code", r.code)
+        .add("verdict", r.verdict)
+        .add("mc", r.mc)
+        .add("findingCount", static_cast<std::int64_t>(r.findings.size()));
+}
+
+std::string detailJson(const storedReport& r) {
+    jsonObject o;
+    addSummary(o, r);
+    o.add("remote", r.remote).add("findings", r.findings).add("mods", r.mods).add("notes", r.notes).add("version", r.version);
+    return o.text();
+}
+
+std::string listJson(const std::vector<storedReport>& reports) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        if (i > 0) out += ',';
+        jsonObject o;
+        addSummary(o, reports[i]);
+        out += o.text();
+    }
+    return out + "]";
+}
+
+std::string cookieHeader(const panelRequest& req, const std::string& value, std::int64_t maxAgeSeconds) {
+    std::string c = std::string(sessionCookie) + "=" + value + "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" +
+                    std::to_string(maxAgeSeconds);
+    if (req.secure) c += "; Secure";
+    return c;
+}
+
+// A state-changing request from another site's page is refused even before SameSite does its work.
+bool sameOrigin(const panelRequest& req) {
+    if (req.origin.empty()) return true;
+    return req.origin == std::string(req.secure ? "https://" : "http://") + req.host;
+}
+
+panelResponse login(panelContext& ctx, const panelRequest& req) {
+    std::string name;
+    std::string password;
+    if (!readJsonFields(req.body, {{"name", &name}, {"password", &password}}, jsonTypeRule::lenient) ||
+        name.empty() || password.empty() || name.size() > 64 || password.size() > 1024)
+        return text(400, "eksik bilgi");
+    const bool ok = checkLogin(ctx.store, name, password);
+    if (!ok) return text(401, "Kullanıcı adı veya şifre hatalı.");
+    panelResponse r = jsonAnswer(jsonObject().add("name", name).text());
+    r.headers.emplace_back("Set-Cookie", cookieHeader(req, ctx.sessions.open(name), ctx.sessions.lifetimeMs() / 1000));
+    return r;
+}
+
+panelResponse pageFile(const std::string& name, const std::string& type) {
+    const auto file = panelFile(name);
+    if (!file) return text(404, "bulunamadı");
+    panelResponse r;
+    r.contentType = type;
+    r.body = std::string(*file);
+    r.headers.emplace_back("Cache-Control", "no-cache");
+    return r;
+}
+
+panelResponse staffRoutes(panelContext& ctx, const panelRequest& req, const std::string& path) {
+    const bool post = req.method == "POST";
+    if (post && !sameOrigin(req)) return text(403, "yasak");
+    if (path == "/staff/login") return post ? login(ctx, req) : text(405, "yöntem yok");
+
+    const std::string token = cookieValue(req.cookie, sessionCookie);
+    const std::optional<std::string> staff = ctx.sessions.who(token);
+    if (!staff) return text(401, "oturum yok");
+
+    if (path == "/staff/logout") {
+        if (!post) return text(405, "yöntem yok");
+        ctx.sessions.close(token);
+        panelResponse r = text(200, "ok");
+        r.headers.emplace_back("Set-Cookie", cookieHeader(req, "", 0));
+        return r;
+    }
+    if (req.method != "GET") return text(405, "yöntem yok");
+    if (path == "/staff/me") return jsonAnswer(jsonObject().add("name", *staff).text());
+    if (path == "/staff/reports") return jsonAnswer(listJson(ctx.store.list(queryParam(req.target, "q"), listLimit)));
+    const std::string prefix = "/staff/reports/";
+    if (path.starts_with(prefix)) {
+        const std::string digits = path.substr(prefix.size());
+        std::int64_t id = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+        if (ec != std::errc() || end != digits.data() + digits.size()) return text(404, "bulunamadı");
+        const auto report = ctx.store.find(id);
+        if (!report) return text(404, "bulunamadı");
+        return jsonAnswer(detailJson(*report));
+    }
+    return text(404, "bulunamadı");
+}
+
+void addCommonHeaders(panelResponse& r) {
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    r.headers.emplace_back("Referrer-Policy", "no-referrer");
+    r.headers.emplace_back("X-Frame-Options", "DENY");
+    r.headers.emplace_back("Content-Security-Policy",
+                           "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+                           "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+}
+
+panelResponse route(panelContext& ctx, const panelRequest& req) {
+    const std::string path = requestPath(req.target);
+    if (path == "/api/tarsk") {
+        if (req.method == "GET" || req.method == "HEAD") return versionReply(ctx.config);
+        if (req.method == "POST") return takeReport(ctx, req);
+        return text(405, "yöntem yok");
+    }
+    if (path.starts_with("/staff/")) return staffRoutes(ctx, req, path);
+    if (req.method != "GET" && req.method != "HEAD") return text(405, "yöntem yok");
+    if (path == "/") return pageFile("index.html", "text/html; charset=utf-8");
+    if (path == "/staff.css") return pageFile("staff.css", "text/css; charset=utf-8");
+    if (path == "/staff.js") return pageFile("staff.js", "text/javascript; charset=utf-8");
+    if (path == "/logo.webp") return pageFile("logo.webp", "image/webp");
+    return text(404, "bulunamadı");
+}
+
+}  // namespace
+
+std::string queryParam(const std::string& target, const std::string& name) {
+    const std::size_t q = target.find('?');
+    if (q == std::string::npos) return {};
+    std::string_view rest = std::string_view(target).substr(q + 1);
+    rest = rest.substr(0, rest.find('#'));
+    while (!rest.empty()) {
+        const std::size_t amp = rest.find('&');
+        const std::string_view pair = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        const std::size_t eq = pair.find('=');
+        if (percentDecode(pair.substr(0, eq)) == name)
+            return eq == std::string_view::npos ? std::string() : percentDecode(pair.substr(eq + 1));
+    }
+    return {};
+}
+
+std::string cookieValue(const std::string& header, const std::string& name) {
+    std::string_view rest = header;
+    while (!rest.empty()) {
+        const std::size_t semi = rest.find(';');
+        std::string_view part = rest.substr(0, semi);
+        rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        if (part.size() > name.size() && part.substr(0, name.size()) == name && part[name.size()] == '=')
+            return std::string(part.substr(name.size() + 1));
+    }
+    return {};
+}
+
+panelResponse handleRequest(panelContext& ctx, const panelRequest& req) {
+    panelResponse r = route(ctx, req);
+    addCommonHeaders(r);
+    return r;
+}

@@ -1,0 +1,46 @@
+// The panel's requests and answers, free of the HTTP library: the program's two requests under
+// "/api/tarsk", the staff page and its JSON requests under "/staff/".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config.h"
+#include "staff.h"
+#include "store.h"
+
+struct panelRequest {
+    std::string method;
+    std::string target;  // path and query as sent
+    std::string host;    // the Host header
+    std::string origin;  // the Origin header, empty when not sent
+    std::string cookie;  // the Cookie header
+    std::string body;
+    std::string remote;  // the peer's address
+    bool secure = false; // came in over TLS
+};
+
+struct panelResponse {
+    unsigned status = 200;
+    std::string contentType = "text/plain; charset=utf-8";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct panelContext {
+    const panelConfig& config;
+    reportStore& store;
+    sessionTable& sessions;
+    wallClock now = unixMillis;
+};
+
+inline constexpr const char* sessionCookie = "velmora_panel";
+inline constexpr int listLimit = 200;
+
+panelResponse handleRequest(panelContext& ctx, const panelRequest& req);
+
+// Helpers with tests of their own.
+std::string queryParam(const std::string& target, const std::string& name);  // percent-decoded
+std::string cookieValue(const std::string& header, const std::string& name);

@@ -1,0 +1,185 @@
+#include "server.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "intake.h"
+
+namespace asio = boost::asio;
+namespace ssl = asio::ssl;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// More connections than this at once are closed at once rather than given a thread each.
+constexpr int maxConnections = 512;
+
+}  // namespace
+
+struct panelServer::impl {
+    asio::io_context io;
+    tcp::acceptor acceptor{io};
+    std::shared_ptr<ssl::context> tls;  // shared with the connection threads, which may outlive the server
+    std::atomic<bool> stopping{false};
+    std::shared_ptr<std::atomic<int>> connections = std::make_shared<std::atomic<int>>(0);
+    std::uint16_t port = 0;
+    std::string host;
+};
+
+namespace {
+
+template <typename Stream>
+void answerMalformed(Stream& stream, http::status code) {
+    http::response<http::string_body> res{code, 11};
+    res.set(http::field::content_type, "text/plain; charset=utf-8");
+    res.set(http::field::connection, "close");
+    res.body() = code == http::status::payload_too_large ? "rapor çok büyük" : "hatalı istek";
+    res.prepare_payload();
+    beast::error_code ec;
+    http::write(stream, res, ec);
+}
+
+template <typename Stream>
+void serveRequests(Stream& stream, const std::string& remote, bool secure, const panelHandler& handler) {
+    beast::flat_buffer buffer;
+    for (;;) {
+        http::request_parser<http::string_body> parser;
+        parser.body_limit(maxReportBytes);
+        beast::error_code ec;
+        http::read(stream, buffer, parser, ec);
+        if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
+            ec == ssl::error::stream_truncated)
+            return;
+        if (ec) {
+            answerMalformed(stream, ec == http::error::body_limit ? http::status::payload_too_large
+                                                                  : http::status::bad_request);
+            return;
+        }
+        http::request<http::string_body>& req = parser.get();
+
+        panelRequest request;
+        request.method = std::string(req.method_string());
+        request.target = std::string(req.target());
+        request.host = std::string(req[http::field::host]);
+        request.origin = std::string(req[http::field::origin]);
+        request.cookie = std::string(req[http::field::cookie]);
+        request.body = std::move(req.body());
+        request.remote = remote;
+        request.secure = secure;
+
+        panelResponse answer = handler(request);
+        http::response<http::string_body> res{static_cast<http::status>(answer.status), req.version()};
+        res.set(http::field::content_type, answer.contentType);
+        if (secure) res.set(http::field::strict_transport_security, "max-age=31536000");
+        for (const auto& [name, value] : answer.headers) res.insert(name, value);
+        res.body() = std::move(answer.body);
+        res.keep_alive(req.keep_alive());
+        res.prepare_payload();
+        if (req.method() == http::verb::head) {
+            http::response_serializer<http::string_body> sr{res};
+            http::write_header(stream, sr, ec);
+        } else {
+            http::write(stream, res, ec);
+        }
+        if (ec || !res.keep_alive()) return;
+    }
+}
+
+void session(tcp::socket socket, ssl::context* tls, const panelHandler& handler) {
+    beast::error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    const std::string remote = ec ? std::string() : peer.address().to_string();
+    if (tls) {
+        ssl::stream<tcp::socket> stream(std::move(socket), *tls);
+        stream.handshake(ssl::stream_base::server, ec);
+        if (ec) return;
+        serveRequests(stream, remote, true, handler);
+        stream.shutdown(ec);
+    } else {
+        serveRequests(socket, remote, false, handler);
+        socket.shutdown(tcp::socket::shutdown_send, ec);
+    }
+}
+
+}  // namespace
+
+panelServer::panelServer(std::unique_ptr<impl> state) : impl_(std::move(state)) {}
+panelServer::~panelServer() = default;
+
+std::unique_ptr<panelServer> panelServer::listen(const listenSettings& settings, std::string& error) {
+    auto state = std::make_unique<impl>();
+    beast::error_code ec;
+    if (!settings.tlsCert.empty()) {
+        state->tls = std::make_shared<ssl::context>(ssl::context::tls_server);
+        state->tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                                ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+        state->tls->use_certificate_chain_file(settings.tlsCert, ec);
+        if (!ec) state->tls->use_private_key_file(settings.tlsKey, ssl::context::pem, ec);
+        if (ec) {
+            error = "TLS certificate or key: " + ec.message();
+            return nullptr;
+        }
+    }
+    const auto address = asio::ip::make_address(settings.host, ec);
+    if (ec) {
+        error = "listen address " + settings.host + ": " + ec.message();
+        return nullptr;
+    }
+    const tcp::endpoint endpoint(address, settings.port);
+    state->acceptor.open(endpoint.protocol(), ec);
+    if (!ec) state->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) state->acceptor.bind(endpoint, ec);
+    if (!ec) state->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = "listen on " + settings.host + ":" + std::to_string(settings.port) + ": " + ec.message();
+        return nullptr;
+    }
+    state->port = state->acceptor.local_endpoint(ec).port();
+    state->host = settings.host;
+    return std::unique_ptr<panelServer>(new panelServer(std::move(state)));
+}
+
+std::uint16_t panelServer::port() const { return impl_->port; }
+
+void panelServer::serve(panelHandler handler) {
+    auto shared = std::make_shared<panelHandler>(std::move(handler));
+    for (;;) {
+        beast::error_code ec;
+        tcp::socket socket(impl_->io);
+        impl_->acceptor.accept(socket, ec);
+        if (impl_->stopping) {
+            impl_->acceptor.close(ec);
+            return;
+        }
+        if (ec) {
+            // A failed accept (too many open files, say) leaves the server running.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (impl_->connections->load() >= maxConnections) continue;  // the socket closes here
+        impl_->connections->fetch_add(1);
+        std::thread([s = std::move(socket), shared, tls = impl_->tls, count = impl_->connections]() mutable {
+            session(std::move(s), tls.get(), *shared);
+            count->fetch_sub(1);
+        }).detach();
+    }
+}
+
+void panelServer::stop() {
+    // Wakes the accepting thread with a connection of its own; that thread closes the acceptor.
+    impl_->stopping = true;
+    asio::io_context io;
+    tcp::socket wake(io);
+    beast::error_code ec;
+    wake.connect(tcp::endpoint(asio::ip::make_address(impl_->host), port()), ec);
+}

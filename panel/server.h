@@ -1,0 +1,36 @@
+// The panel's HTTP server: Boost.Beast on a configured address, plain or TLS, one thread per
+// connection, request bodies capped at 64 KiB (413 beyond). The only file that includes Beast.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "routes.h"
+
+using panelHandler = std::function<panelResponse(const panelRequest&)>;
+
+struct listenSettings {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 0;  // 0: the system chooses
+    std::string tlsCert;     // PEM files; both empty for plain HTTP
+    std::string tlsKey;
+};
+
+class panelServer {
+public:
+    // Opens the listener (and loads the certificate). Null on failure, with the reason in error.
+    static std::unique_ptr<panelServer> listen(const listenSettings& settings, std::string& error);
+    ~panelServer();
+
+    std::uint16_t port() const;
+    // Accepts connections until stop(); each request goes to handler.
+    void serve(panelHandler handler);
+    void stop();
+
+private:
+    struct impl;
+    explicit panelServer(std::unique_ptr<impl> state);
+    std::unique_ptr<impl> impl_;
+};

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "config.h"
+
+namespace {
+
+TEST(PanelConfig, ReadsEveryKey) {
+    const configResult r = parseConfig(
+        "# the vendor's panel\n"
+        "listen = 127.0.0.1:48000\n"
+        "tls_cert = /etc/panel/cert.pem\n"
+        "tls_key = /etc/panel/key.pem\n"
+        "database = /var/lib/panel/reports.db\n"
+        "token = abcdefghijklmn\n"
+        "token = second-token-1\n"
+        "min_version = 2.1\n"
+        "latest_version = 2.2\n"
+        "download_url = https://shop.velmora.example/tarsk/\n"
+        "message = Yeni sürümü indir = hemen\n"
+        "retention_days = 14\r\n");
+    ASSERT_TRUE(r.config) << r.error;
+    const panelConfig& c = *r.config;
+    EXPECT_EQ(c.listenHost, "127.0.0.1");
+    EXPECT_EQ(c.listenPort, 48000);
+    EXPECT_EQ(c.tlsCert, "/etc/panel/cert.pem");
+    EXPECT_EQ(c.tlsKey, "/etc/panel/key.pem");
+    EXPECT_EQ(c.database, "/var/lib/panel/reports.db");
+    EXPECT_EQ(c.tokens, (std::vector<std::string>{"abcdefghijklmn", "second-token-1"}));
+    EXPECT_EQ(c.minVersion, "2.1");
+    EXPECT_EQ(c.latestVersion, "2.2");
+    EXPECT_EQ(c.downloadURL, "https://shop.velmora.example/tarsk/");
+    EXPECT_EQ(c.message, "Yeni sürümü indir = hemen");
+    EXPECT_EQ(c.retentionDays, 14);
+}
+
+TEST(PanelConfig, DefaultsForWhatIsLeftOut) {
+    const configResult r = parseConfig("database = r.db\ntoken = t\n");
+    ASSERT_TRUE(r.config) << r.error;
+    EXPECT_EQ(r.config->listenHost, "127.0.0.1");
+    EXPECT_EQ(r.config->listenPort, 47811);
+    EXPECT_TRUE(r.config->tlsCert.empty());
+    EXPECT_EQ(r.config->retentionDays, 30);
+}
+
+TEST(PanelConfig, RefusesBadFiles) {
+    struct row {
+        const char* text;
+        const char* error;
+    };
+    const row rows[] = {
+        {"token = t\n", "database is not set"},
+        {"database = r.db\n", "no token is set: no report could be accepted"},
+        {"database = r.db\ntoken = t\ntls_cert = c.pem\n", "tls_cert and tls_key go together"},
+        {"database = r.db\ntoken = t\nlisten = 127.0.0.1\n", "line 3: listen must be host:port"},
+        {"database = r.db\ntoken = t\nlisten = 127.0.0.1:70000\n", "line 3: listen must be host:port"},
+        {"database = r.db\nretention_days = 0\n", "line 2: retention_days must be a whole number of days, at least 1"},
+        {"database = r.db\nretention_days = 7x\n", "line 2: retention_days must be a whole number of days, at least 1"},
+        {"database = r.db\npassword = secret\n", "line 2: unknown key password"},
+        {"database r.db\n", "line 1: expected key = value"},
+        {"database = r.db\ntoken =\n", "line 2: empty token"},
+    };
+    for (const row& r : rows) {
+        const configResult result = parseConfig(r.text);
+        EXPECT_FALSE(result.config) << r.text;
+        EXPECT_EQ(result.error, r.error) << r.text;
+    }
+}
+
+TEST(PanelConfig, MissingFileIsNamed) {
+    const configResult r = loadConfig("/nonexistent/velmora-panel.conf");
+    EXPECT_FALSE(r.config);
+    EXPECT_EQ(r.error, "cannot read /nonexistent/velmora-panel.conf");
+}
+
+}  // namespace

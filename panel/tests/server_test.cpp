@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "intake.h"
+#include "test_client.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+class Panel : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(initCrypto()); }
+    std::int64_t now = 1'700'000'000'000;
+    runningPanel panel{[this] { return now; }};
+
+    clientAnswer post(const std::string& body) { return call(panel.port(), {"POST", "/api/tarsk", body}); }
+
+    std::string loginCookie(const std::string& name, const std::string& password) {
+        std::string error;
+        EXPECT_TRUE(panel.store->setStaff(name, *hashPassword(password), error)) << error;
+        const clientAnswer a = call(panel.port(), {"POST", "/staff/login",
+                                                   json{{"name", name}, {"password", password}}.dump(), "", "",
+                                                   "application/json"});
+        EXPECT_EQ(a.status, 200u) << a.body;
+        if (a.setCookies.empty()) return {};
+        const std::string& c = a.setCookies.front();
+        return c.substr(0, c.find(';'));
+    }
+};
+
+TEST_F(Panel, VersionReplyComesFromTheConfiguration) {
+    for (const char* target : {"/api/tarsk?v=2.1", "/api/tarsk", "/api/tarsk?v=1.0"}) {
+        const clientAnswer a = call(panel.port(), {"GET", target});
+        EXPECT_EQ(a.status, 200u);
+        EXPECT_EQ(a.contentType, "application/json");
+        EXPECT_EQ(a.body, "{\"Latest\":\"2.2\",\"Message\":\"Yeni sürüm çıktı.\",\"Min\":\"2.1\","
+                          "\"URL\":\"https://shop.velmora.example/tarsk/\"}");
+    }
+}
+
+TEST_F(Panel, AcceptedReportIsStoredWithTimeAndAddress) {
+    reportFields f;
+    f.findings = {"vape", "wurst (geçmişte çalıştırılmış)"};
+    f.verdict = "cheat";
+    const clientAnswer a = post(reportBody(f));
+    EXPECT_EQ(a.status, 200u);
+    EXPECT_EQ(a.body, "ok");
+    const auto reports = panel.store->list("", 10);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].received, now);
+    EXPECT_EQ(reports[0].remote, "127.0.0.1");
+    EXPECT_EQ(reports[0].findings, f.findings);
+    EXPECT_EQ(reports[0].verdict, "cheat");
+}
+
+TEST_F(Panel, RefusalsStoreNothing) {
+    reportFields badToken;
+    badToken.token = "wrong-token-00";
+    reportFields oldProgram;
+    oldProgram.version = "2.0";
+    reportFields badVerdict;
+    badVerdict.verdict = "maybe";
+    struct row {
+        std::string body;
+        unsigned status;
+        std::string answer;
+    };
+    const std::vector<row> rows = {
+        {reportBody(badToken), 401, "geçersiz anahtar"},
+        {reportBody(oldProgram), 426, "program eski"},
+        {reportBody(badVerdict), 400, "geçersiz sonuç: verdict"},
+        {"{\"token\":\"test-token-123\",\"version\":\"2.1\"}", 400, "eksik alan: code"},
+        {"not json", 400, "geçersiz JSON"},
+    };
+    for (const row& r : rows) {
+        const clientAnswer a = post(r.body);
+        EXPECT_EQ(a.status, r.status) << r.body;
+        EXPECT_EQ(a.body, r.answer) << r.body;
+    }
+    EXPECT_EQ(panel.store->count(), 0);
+}
+
+TEST_F(Panel, BodyIsCappedAt64KiB) {
+    // A report padded to exactly the cap is taken; one byte more is refused before it is read.
+    reportFields f;
+    const std::size_t base = reportBody(f).size();
+    f.extraFinding = std::string(maxReportBytes - base - 2, 'a');  // and its two quotes
+    const std::string exact = reportBody(f);
+    ASSERT_EQ(exact.size(), maxReportBytes);
+    EXPECT_EQ(post(exact).status, 200u);
+    f.extraFinding += 'a';
+    const clientAnswer over = post(reportBody(f));
+    EXPECT_EQ(over.status, 413u);
+    EXPECT_EQ(over.body, "rapor çok büyük");
+    EXPECT_EQ(post(std::string(1 << 20, 'x')).status, 413u);
+    EXPECT_EQ(panel.store->count(), 1);
+}
+
+TEST_F(Panel, StaffRoutesNeedASession) {
+    const std::vector<clientRequest> requests = {
+        {"GET", "/staff/me"},          {"GET", "/staff/reports"},      {"GET", "/staff/reports?q=1"},
+        {"GET", "/staff/reports/1"},   {"POST", "/staff/logout"},      {"GET", "/staff/nothing"},
+        {"GET", "/staff/reports", "", "velmora_panel=forged-session-token"},
+    };
+    for (const clientRequest& r : requests) {
+        const clientAnswer a = call(panel.port(), r);
+        EXPECT_EQ(a.status, 401u) << r.method << " " << r.target;
+        EXPECT_EQ(a.body, "oturum yok");
+    }
+}
+
+TEST_F(Panel, LoginSetsAStrictHttpOnlyCookie) {
+    std::string error;
+    ASSERT_TRUE(panel.store->setStaff("ayse", *hashPassword("parola-1234"), error));
+    const clientAnswer wrong = call(panel.port(), {"POST", "/staff/login", R"({"name":"ayse","password":"parola"})"});
+    EXPECT_EQ(wrong.status, 401u);
+    EXPECT_TRUE(wrong.setCookies.empty());
+    const clientAnswer right =
+        call(panel.port(), {"POST", "/staff/login", R"({"name":"ayse","password":"parola-1234"})"});
+    ASSERT_EQ(right.status, 200u);
+    EXPECT_EQ(right.body, R"({"name":"ayse"})");
+    ASSERT_EQ(right.setCookies.size(), 1u);
+    const std::string& cookie = right.setCookies[0];
+    EXPECT_TRUE(cookie.starts_with("velmora_panel="));
+    EXPECT_NE(cookie.find("; HttpOnly"), std::string::npos);
+    EXPECT_NE(cookie.find("; SameSite=Strict"), std::string::npos);
+    EXPECT_NE(cookie.find("; Path=/"), std::string::npos);
+    EXPECT_EQ(cookie.find("Secure"), std::string::npos);  // plain HTTP here
+    EXPECT_EQ(cookie.find("parola"), std::string::npos);
+}
+
+TEST_F(Panel, LoginFromAnotherSiteIsRefused) {
+    std::string error;
+    ASSERT_TRUE(panel.store->setStaff("ayse", *hashPassword("parola-1234"), error));
+    const clientAnswer a = call(panel.port(), {"POST", "/staff/login", R"({"name":"ayse","password":"parola-1234"})",
+                                               "", "https://evil.example"});
+    EXPECT_EQ(a.status, 403u);
+    EXPECT_TRUE(a.setCookies.empty());
+}
+
+TEST_F(Panel, StaffSeesListAndDetailAndLogsOut) {
+    reportFields f;
+    f.name = "Robert'); DROP TABLE reports;--";
+    f.code = "778899";
+    f.findings = {"<b>vape</b>"};
+    ASSERT_EQ(post(reportBody(f)).status, 200u);
+    reportFields g;
+    g.code = "111222";
+    ASSERT_EQ(post(reportBody(g)).status, 200u);
+
+    const std::string cookie = loginCookie("ayse", "parola-1234");
+    const clientAnswer list = call(panel.port(), {"GET", "/staff/reports", "", cookie});
+    ASSERT_EQ(list.status, 200u);
+    const json rows = json::parse(list.body);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["code"], "111222");  // newest first
+    EXPECT_EQ(rows[1]["name"], f.name);
+    EXPECT_EQ(list.body.find("<"), std::string::npos);  // written as \u003c
+
+    const clientAnswer filtered = call(panel.port(), {"GET", "/staff/reports?q=7788", "", cookie});
+    ASSERT_EQ(json::parse(filtered.body).size(), 1u);
+    const std::int64_t id = json::parse(filtered.body)[0]["id"];
+
+    const clientAnswer detail = call(panel.port(), {"GET", "/staff/reports/" + std::to_string(id), "", cookie});
+    ASSERT_EQ(detail.status, 200u);
+    const json d = json::parse(detail.body);
+    EXPECT_EQ(d["name"], f.name);
+    EXPECT_EQ(d["findings"], json::array({"<b>vape</b>"}));
+    EXPECT_TRUE(d["mods"].is_null());
+    EXPECT_EQ(d["remote"], "127.0.0.1");
+    EXPECT_EQ(call(panel.port(), {"GET", "/staff/reports/999", "", cookie}).status, 404u);
+    EXPECT_EQ(call(panel.port(), {"GET", "/staff/reports/1x", "", cookie}).status, 404u);
+
+    const clientAnswer out = call(panel.port(), {"POST", "/staff/logout", "", cookie});
+    EXPECT_EQ(out.status, 200u);
+    ASSERT_EQ(out.setCookies.size(), 1u);
+    EXPECT_NE(out.setCookies[0].find("Max-Age=0"), std::string::npos);
+    EXPECT_EQ(call(panel.port(), {"GET", "/staff/reports", "", cookie}).status, 401u);
+}
+
+TEST_F(Panel, PageIsServedWithAStrictPolicy) {
+    const clientAnswer page = call(panel.port(), {"GET", "/"});
+    EXPECT_EQ(page.status, 200u);
+    EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
+    EXPECT_NE(page.body.find("<html lang=\"tr\""), std::string::npos);
+    for (const char* file : {"/staff.js", "/staff.css", "/logo.webp"}) EXPECT_EQ(call(panel.port(), {"GET", file}).status, 200u) << file;
+    EXPECT_EQ(call(panel.port(), {"GET", "/nothing"}).status, 404u);
+    EXPECT_EQ(call(panel.port(), {"DELETE", "/api/tarsk"}).status, 405u);
+}
+
+// 1,000 reports from 20 clients at once, each on its own keep-alive connection: every report is
+// stored and every answer comes within a second.
+TEST_F(Panel, BurstOfReportsIsKeptWhole) {
+    constexpr int clients = 20;
+    constexpr int perClient = 50;
+    std::atomic<int> accepted{0};
+    std::atomic<long long> slowestMicros{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            panelClient client(panel.port());
+            for (int i = 0; i < perClient; ++i) {
+                reportFields f;
+                f.name = "burst_" + std::to_string(c) + "_" + std::to_string(i);
+                f.code = std::to_string(100000 + c * perClient + i);
+                f.findings = {"vape", "~ahk", "wurst (geçmişte çalıştırılmış)"};
+                const auto start = std::chrono::steady_clock::now();
+                const clientAnswer a = client.send({"POST", "/api/tarsk", reportBody(f)});
+                const long long micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                             std::chrono::steady_clock::now() - start)
+                                             .count();
+                long long seen = slowestMicros.load();
+                while (micros > seen && !slowestMicros.compare_exchange_weak(seen, micros)) {
+                }
+                if (a.status == 200) accepted.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(accepted.load(), clients * perClient);
+    EXPECT_EQ(panel.store->count(), clients * perClient);
+    EXPECT_LT(slowestMicros.load(), 1'000'000) << "slowest answer in microseconds";
+}
+
+// add-staff reads the password twice; both must agree.
+TEST(PanelCommand, AddStaffStoresAHashOnly) {
+    ASSERT_TRUE(initCrypto());
+    tempDir dir;
+    const std::string db = (dir.path / "r.db").string();
+    const std::string conf = (dir.path / "panel.conf").string();
+    std::ofstream(conf) << "database = " << db << "\ntoken = test-token-123\n";
+    const auto addStaff = [&](const std::string& input) {
+        const std::string command = std::string(VELMORA_PANEL_BINARY) + " --config " + conf +
+                                    " add-staff ayse >/dev/null 2>&1";
+        FILE* pipe = popen(command.c_str(), "w");
+        fputs(input.c_str(), pipe);
+        const int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(addStaff("parola-1234\nparola-1235\n"), 1);
+    EXPECT_EQ(addStaff("kisa\nkisa\n"), 1);
+    EXPECT_EQ(addStaff("parola-1234\n"), 1);
+    std::string error;
+    EXPECT_FALSE(reportStore::open(db, error)->staffHash("ayse"));
+    EXPECT_EQ(addStaff("parola-1234\nparola-1234\n"), 0);
+    auto store = reportStore::open(db, error);
+    const auto hash = store->staffHash("ayse");
+    ASSERT_TRUE(hash);
+    EXPECT_EQ(hash->find("parola"), std::string::npos);
+    EXPECT_TRUE(checkLogin(*store, "ayse", "parola-1234"));
+}
+
+}  // namespace

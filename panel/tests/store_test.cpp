@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "store.h"
+#include "test_client.h"
+
+namespace {
+
+// Runs fixed statements on a database of the test's own, one prepared statement at a time.
+void runOn(const std::string& path, std::string_view script) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    sqliteHandle db(raw);
+    while (!script.empty()) {
+        sqlite3_stmt* s = nullptr;
+        const char* tail = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db.get(), script.data(), static_cast<int>(script.size()), &s, &tail), SQLITE_OK)
+            << sqlite3_errmsg(db.get());
+        script.remove_prefix(static_cast<std::size_t>(tail - script.data()));
+        if (!s) continue;
+        const int rc = sqlite3_step(s);
+        sqlite3_finalize(s);
+        ASSERT_TRUE(rc == SQLITE_DONE || rc == SQLITE_ROW) << sqlite3_errmsg(db.get());
+    }
+}
+
+std::string firstText(const std::string& path, const char* sql) {
+    sqlite3* raw = nullptr;
+    sqlite3_open(path.c_str(), &raw);
+    sqliteHandle db(raw);
+    sqlite3_stmt* s = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db.get(), sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(s, 0);
+        if (t) out = reinterpret_cast<const char*>(t);
+    }
+    sqlite3_finalize(s);
+    return out;
+}
+
+storedReport sample(std::string name, std::string code, std::int64_t received) {
+    storedReport r;
+    r.received = received;
+    r.remote = "127.0.0.1";
+    r.name = std::move(name);
+    r.code = std::move(code);
+    r.verdict = "suspicious";
+    r.findings = {"~autohotkey", "vape (geçmişte çalıştırılmış)"};
+    r.mc = "Fabric 1.20.1";
+    r.mods = std::vector<std::string>{"sodium.jar"};
+    r.version = "2.1";
+    return r;
+}
+
+class Store : public ::testing::Test {
+protected:
+    tempDir dir;
+    std::string path = (dir.path / "reports.db").string();
+    std::unique_ptr<reportStore> open() {
+        std::string error;
+        auto store = reportStore::open(path, error);
+        EXPECT_TRUE(store) << error;
+        return store;
+    }
+};
+
+TEST_F(Store, NewDatabaseHasTheCurrentSchemaInWalMode) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->schemaVersion(), currentSchemaVersion);
+    EXPECT_EQ(firstText(path, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(store->count(), 0);
+}
+
+TEST_F(Store, StoresAndReadsBackEveryField) {
+    auto store = open();
+    storedReport r = sample("Oyuncu", "654321", 1000);
+    r.notes = std::vector<std::string>{"C:\\Users\\x\\AppData\\Local\\Temp\\a.dll"};
+    std::string error;
+    ASSERT_TRUE(store->add(r, error)) << error;
+    ASSERT_GT(r.id, 0);
+    const auto back = store->find(r.id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->received, 1000);
+    EXPECT_EQ(back->remote, "127.0.0.1");
+    EXPECT_EQ(back->name, "Oyuncu");
+    EXPECT_EQ(back->code, "654321");
+    EXPECT_EQ(back->verdict, "suspicious");
+    EXPECT_EQ(back->findings, r.findings);
+    EXPECT_EQ(back->mc, "Fabric 1.20.1");
+    EXPECT_EQ(back->mods, r.mods);
+    EXPECT_EQ(back->notes, r.notes);
+    EXPECT_EQ(back->version, "2.1");
+    EXPECT_FALSE(store->find(r.id + 1));
+}
+
+TEST_F(Store, NullAndEmptyListsStayApart) {
+    auto store = open();
+    storedReport a = sample("a", "111111", 1);
+    a.mods.reset();
+    a.notes = std::vector<std::string>{};
+    std::string error;
+    ASSERT_TRUE(store->add(a, error)) << error;
+    const auto back = store->find(a.id);
+    EXPECT_FALSE(back->mods);
+    ASSERT_TRUE(back->notes);
+    EXPECT_TRUE(back->notes->empty());
+    EXPECT_EQ(firstText(path, "SELECT coalesce(mods, 'NULL') || '|' || notes FROM reports"), "NULL|[]");
+}
+
+TEST_F(Store, HostileTextIsStoredLiterally) {
+    auto store = open();
+    const std::vector<std::string> names = {
+        "Robert'); DROP TABLE reports;--",
+        "\" OR 1=1 --",
+        "x' UNION SELECT hash FROM staff --",
+        "<script>alert(1)</script>",
+        "100%_\\",
+        "Çağrı İğdır",
+    };
+    for (const std::string& name : names) {
+        storedReport r = sample(name, "222222", 5);
+        r.findings = {name};
+        std::string error;
+        ASSERT_TRUE(store->add(r, error)) << error;
+        const auto back = store->find(r.id);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->name, name);
+        EXPECT_EQ(back->findings, std::vector<std::string>{name});
+    }
+    EXPECT_EQ(store->count(), static_cast<std::int64_t>(names.size()));
+    EXPECT_EQ(firstText(path, "SELECT count(*) FROM sqlite_schema WHERE name = 'reports'"), "1");
+}
+
+TEST_F(Store, ListIsNewestFirstAndFiltersByCodeOrName) {
+    auto store = open();
+    std::string error;
+    for (auto [name, code] : std::vector<std::pair<const char*, const char*>>{
+             {"Ahmet_01", "111111"}, {"zeynep", "222222"}, {"AHMETCAN", "123456"}, {"100%pure", "333333"}}) {
+        storedReport r = sample(name, code, 10);
+        ASSERT_TRUE(store->add(r, error)) << error;
+    }
+    struct row {
+        const char* filter;
+        std::vector<std::string> names;
+    };
+    const row rows[] = {
+        {"", {"100%pure", "AHMETCAN", "zeynep", "Ahmet_01"}},
+        {"ahmet", {"AHMETCAN", "Ahmet_01"}},
+        {"1", {"100%pure", "AHMETCAN", "Ahmet_01"}},  // codes 111111, 123456; name 100%pure
+        {"123456", {"AHMETCAN"}},
+        {"23456", {}},  // codes match from their start only
+        {"eyne", {"zeynep"}},
+        {"%", {"100%pure"}},
+        {"_", {"Ahmet_01"}},
+        {"' OR 1=1 --", {}},
+    };
+    for (const row& r : rows) {
+        std::vector<std::string> got;
+        for (const storedReport& s : store->list(r.filter, 200)) got.push_back(s.name);
+        EXPECT_EQ(got, r.names) << r.filter;
+    }
+    EXPECT_EQ(store->list("", 2).size(), 2u);
+}
+
+TEST_F(Store, RetentionDeletesOnlyOlderReports) {
+    auto store = open();
+    std::string error;
+    for (std::int64_t t : {100, 199, 200, 201, 5000}) {
+        storedReport r = sample("p", "444444", t);
+        ASSERT_TRUE(store->add(r, error)) << error;
+    }
+    EXPECT_EQ(store->deleteReceivedBefore(200), 2);
+    std::vector<std::int64_t> left;
+    for (const storedReport& r : store->list("", 200)) left.push_back(r.received);
+    EXPECT_EQ(left, (std::vector<std::int64_t>{5000, 201, 200}));
+    EXPECT_EQ(store->deleteReceivedBefore(200), 0);
+}
+
+// The first schema: no sender address, no module notes, no index on the code.
+constexpr std::string_view schemaVersion1 = R"sql(
+CREATE TABLE reports (
+    id INTEGER PRIMARY KEY,
+    received INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    code TEXT NOT NULL,
+    verdict TEXT NOT NULL,
+    findings TEXT NOT NULL,
+    mc TEXT NOT NULL,
+    mods TEXT,
+    version TEXT NOT NULL
+);
+CREATE INDEX reports_received ON reports(received);
+CREATE TABLE staff (name TEXT PRIMARY KEY, hash TEXT NOT NULL);
+INSERT INTO reports (received, name, code, verdict, findings, mc, mods, version)
+    VALUES (42, 'eski_oyuncu', '999999', 'cheat', '["wurst"]', 'Forge 1.8.9', NULL, '2.0');
+INSERT INTO staff (name, hash) VALUES ('ayse', '$argon2id$v=19$m=65536,t=2,p=1$placeholder');
+PRAGMA user_version = 1;
+)sql";
+
+TEST_F(Store, UpgradesAVersion1DatabaseKeepingItsRows) {
+    runOn(path, schemaVersion1);
+    auto store = open();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->schemaVersion(), 2);
+    const auto reports = store->list("", 10);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].name, "eski_oyuncu");
+    EXPECT_EQ(reports[0].findings, std::vector<std::string>{"wurst"});
+    EXPECT_EQ(reports[0].remote, "");
+    EXPECT_FALSE(reports[0].notes);
+    EXPECT_TRUE(store->staffHash("ayse"));
+
+    storedReport r = sample("yeni", "123123", 50);
+    r.notes = std::vector<std::string>{"note"};
+    std::string error;
+    ASSERT_TRUE(store->add(r, error)) << error;
+    EXPECT_EQ(store->find(r.id)->notes, r.notes);
+    EXPECT_EQ(firstText(path, "SELECT count(*) FROM sqlite_schema WHERE name = 'reports_code'"), "1");
+
+    // Opening again changes nothing.
+    store.reset();
+    store = open();
+    EXPECT_EQ(store->count(), 2);
+}
+
+TEST_F(Store, RefusesADatabaseFromANewerPanel) {
+    runOn(path, "CREATE TABLE reports (id INTEGER PRIMARY KEY); PRAGMA user_version = 3;");
+    std::string error;
+    EXPECT_FALSE(reportStore::open(path, error));
+    EXPECT_EQ(error, "the database has schema version 3, newer than this panel's 2");
+}
+
+TEST_F(Store, RefusesAForeignDatabaseWithoutAVersion) {
+    runOn(path, "CREATE TABLE something (x)");
+    std::string error;
+    EXPECT_FALSE(reportStore::open(path, error));
+    EXPECT_EQ(error, "unknown schema version 0");
+}
+
+TEST_F(Store, StaffAccountsAreReplacedByName) {
+    auto store = open();
+    std::string error;
+    EXPECT_FALSE(store->staffHash("mehmet"));
+    ASSERT_TRUE(store->setStaff("mehmet", "hash-1", error)) << error;
+    ASSERT_TRUE(store->setStaff("mehmet", "hash-2", error)) << error;
+    EXPECT_EQ(store->staffHash("mehmet"), "hash-2");
+    EXPECT_EQ(firstText(path, "SELECT count(*) FROM staff"), "1");
+}
+
+}  // namespace

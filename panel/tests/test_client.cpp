@@ -1,0 +1,111 @@
+#include "test_client.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "web/json_write.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+struct panelClient::impl {
+    asio::io_context io;
+    tcp::socket socket{io};
+    beast::flat_buffer buffer;
+};
+
+panelClient::panelClient(std::uint16_t port) : impl_(std::make_unique<impl>()) {
+    beast::error_code ec;
+    impl_->socket.connect(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port), ec);
+}
+
+panelClient::~panelClient() {
+    beast::error_code ec;
+    impl_->socket.shutdown(tcp::socket::shutdown_both, ec);
+}
+
+clientAnswer panelClient::send(const clientRequest& req) {
+    http::request<http::string_body> r{http::string_to_verb(req.method), req.target, 11};
+    r.set(http::field::host, "127.0.0.1");
+    if (!req.cookie.empty()) r.set(http::field::cookie, req.cookie);
+    if (!req.origin.empty()) r.set(http::field::origin, req.origin);
+    if (!req.contentType.empty()) r.set(http::field::content_type, req.contentType);
+    r.body() = req.body;
+    r.keep_alive(true);
+    r.prepare_payload();
+    beast::error_code ec;
+    http::write(impl_->socket, r, ec);
+    clientAnswer answer;
+    if (ec) return answer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(16 * 1024 * 1024);
+    http::read(impl_->socket, impl_->buffer, parser, ec);
+    if (ec) return answer;
+    const auto& res = parser.get();
+    answer.status = res.result_int();
+    answer.body = res.body();
+    answer.contentType = std::string(res[http::field::content_type]);
+    for (auto it = res.find(http::field::set_cookie); it != res.end() && it->name() == http::field::set_cookie; ++it)
+        answer.setCookies.emplace_back(it->value());
+    return answer;
+}
+
+clientAnswer call(std::uint16_t port, const clientRequest& req) { return panelClient(port).send(req); }
+
+tempDir::tempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-panel-test.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+}
+
+tempDir::~tempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+std::string reportBody(const reportFields& f) {
+    std::vector<std::string> findings = f.findings;
+    if (!f.extraFinding.empty()) findings.push_back(f.extraFinding);
+    jsonObject o;
+    o.add("code", f.code)
+        .add("findings", findings)
+        .add("mc", f.mc)
+        .add("mods", std::optional<std::vector<std::string>>())
+        .add("name", f.name)
+        .add("notes", std::optional<std::vector<std::string>>())
+        .add("os", "windows")
+        .add("token", f.token)
+        .add("verdict", f.verdict)
+        .add("version", f.version);
+    return o.text();
+}
+
+runningPanel::runningPanel(wallClock now) {
+    config.database = (dir.path / "reports.db").string();
+    config.tokens = {"test-token-123", "other-token-45"};
+    config.minVersion = "2.1";
+    config.latestVersion = "2.2";
+    config.downloadURL = "https://shop.velmora.example/tarsk/";
+    config.message = "Yeni sürüm çıktı.";
+    std::string error;
+    store = reportStore::open(config.database, error);
+    if (!store) throw std::runtime_error("cannot open the test database: " + error);
+    ctx = std::make_unique<panelContext>(panelContext{config, *store, sessions, std::move(now)});
+    server = panelServer::listen({"127.0.0.1", 0, "", ""}, error);
+    if (!server) throw std::runtime_error("cannot listen: " + error);
+    thread = std::thread([this] { server->serve([this](const panelRequest& req) { return handleRequest(*ctx, req); }); });
+}
+
+runningPanel::~runningPanel() {
+    server->stop();
+    thread.join();
+}

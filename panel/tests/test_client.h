@@ -1,0 +1,82 @@
+// Test helpers: an HTTP client over one keep-alive connection to the panel, a temporary folder,
+// and a running panel on a loopback port with its own database.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config.h"
+#include "routes.h"
+#include "server.h"
+#include "staff.h"
+#include "store.h"
+
+struct clientAnswer {
+    unsigned status = 0;  // 0: the exchange failed
+    std::string body;
+    std::vector<std::string> setCookies;
+    std::string contentType;
+};
+
+struct clientRequest {
+    std::string method = "GET";
+    std::string target = "/";
+    std::string body;
+    std::string cookie;
+    std::string origin;
+    std::string contentType;
+};
+
+class panelClient {
+public:
+    explicit panelClient(std::uint16_t port);
+    ~panelClient();
+    clientAnswer send(const clientRequest& req);
+
+private:
+    struct impl;
+    std::unique_ptr<impl> impl_;
+};
+
+// A one-off request on a connection of its own.
+clientAnswer call(std::uint16_t port, const clientRequest& req);
+
+struct tempDir {
+    std::filesystem::path path;
+    tempDir();
+    ~tempDir();
+    tempDir(const tempDir&) = delete;
+    tempDir& operator=(const tempDir&) = delete;
+};
+
+// A well-formed report body with the given fields; the rest take plain defaults.
+struct reportFields {
+    std::string token = "test-token-123";
+    std::string name = "Oyuncu_1";
+    std::string code = "123456";
+    std::string verdict = "clean";
+    std::string version = "2.1";
+    std::vector<std::string> findings;
+    std::string mc = "Vanilla 1.20.1";
+    std::string extraFinding;  // appended to findings when not empty
+};
+std::string reportBody(const reportFields& f);
+
+// The panel serving on 127.0.0.1 with a fresh database in a temporary folder.
+struct runningPanel {
+    tempDir dir;
+    panelConfig config;
+    std::unique_ptr<reportStore> store;
+    sessionTable sessions;
+    std::unique_ptr<panelContext> ctx;
+    std::unique_ptr<panelServer> server;
+    std::thread thread;
+
+    explicit runningPanel(wallClock now = unixMillis);
+    ~runningPanel();
+    std::uint16_t port() const { return server->port(); }
+};
