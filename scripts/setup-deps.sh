@@ -12,6 +12,7 @@ packages=(
   wine wine64 xvfb xauth openssl
   chromium webp imagemagick
   nginx wrk hyperfine
+  libsqlite3-dev libsodium-dev libssl-dev sqlite3
 )
 # The machine's own Node.js may come with npm bundled; Debian's npm would conflict with it.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
