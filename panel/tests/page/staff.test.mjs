@@ -1,0 +1,256 @@
+// Staff page tests: the real velmora-panel with a fresh database, driven in Debian's headless Chromium.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const panelBin = process.env.VELMORA_PANEL_BIN;
+const chromiumBin = process.env.VELMORA_CHROMIUM || "/usr/bin/chromium";
+const shots = path.join(here, "screenshots");
+const token = "page-test-tok";
+const password = "doğru-parola-42";
+const waitMs = 15000; // the longest any expectation waits for the page; never a fixed pause
+
+const historySuffix = " (geçmişte çalıştırılmış)";
+const hostileName = `Robert'); DROP TABLE reports;-- <img src=x onerror=alert(1)>`;
+
+let state, panel, origin, context, page;
+const dialogs = [];
+
+function report(fields) {
+  return JSON.stringify({
+    code: "100001",
+    findings: [],
+    mc: "Vanilla 1.20.1",
+    mods: null,
+    name: "Oyuncu_1",
+    notes: null,
+    os: "windows",
+    token,
+    verdict: "clean",
+    version: "2.1",
+    ...fields,
+  });
+}
+
+async function post(fields) {
+  const res = await fetch(origin + "/api/tarsk", {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: report(fields),
+  });
+  assert.equal(res.status, 200, await res.text());
+}
+
+function startPanel(conf) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(panelBin, ["--config", conf], { stdio: ["ignore", "pipe", "inherit"] });
+    let out = "";
+    child.on("error", reject);
+    child.on("exit", (code) => reject(new Error("velmora-panel ended with " + code)));
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = out.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/);
+      if (m) resolve({ child, origin: m[1] });
+    });
+  });
+}
+
+async function rows() {
+  return page.locator("#rows tr").evaluateAll((trs) =>
+    trs.map((tr) => Array.from(tr.children).map((td) => td.textContent)),
+  );
+}
+
+before(async () => {
+  assert.ok(panelBin, "VELMORA_PANEL_BIN names the velmora-panel binary");
+  state = mkdtempSync(path.join(tmpdir(), "velmora-panel-page-"));
+  mkdirSync(shots, { recursive: true });
+  const conf = path.join(state, "panel.conf");
+  writeFileSync(
+    conf,
+    [
+      "listen = 127.0.0.1:0",
+      `database = ${state}/reports.db`,
+      `token = ${token}`,
+      "min_version = 2.1",
+      "latest_version = 2.1",
+      "",
+    ].join("\n"),
+  );
+  const added = spawnSync(panelBin, ["--config", conf, "add-staff", "ayse"], { input: `${password}\n${password}\n` });
+  assert.equal(added.status, 0, String(added.stderr));
+  const started = await startPanel(conf);
+  panel = started.child;
+  origin = started.origin;
+
+  await post({ name: "Ahmet_01", code: "111111", verdict: "clean", mc: "Vanilla 1.20.1" });
+  await post({
+    name: "zeynep",
+    code: "222222",
+    verdict: "cheat",
+    mc: "Fabric 1.20.1",
+    findings: ["vape", "wurst" + historySuffix, "~autohotkey"],
+    mods: ["sodium-fabric-0.5.3.jar", "meteor-client-0.5.4.jar"],
+    notes: ["C:\\Users\\z\\AppData\\Local\\Temp\\inj.dll"],
+  });
+  await post({ name: hostileName, code: "333333", verdict: "suspicious", findings: ["<b>x</b> & \"y\""] });
+
+  context = await chromium.launchPersistentContext(path.join(state, "profile"), {
+    executablePath: chromiumBin,
+    headless: true,
+    viewport: { width: 1100, height: 900 },
+    args: [
+      "--headless",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  page = context.pages()[0] || (await context.newPage());
+  page.on("dialog", (d) => {
+    dialogs.push(d.message());
+    d.dismiss();
+  });
+  page.setDefaultTimeout(waitMs);
+  await page.goto(origin + "/");
+});
+
+after(async () => {
+  if (context) await context.close();
+  if (panel) {
+    panel.removeAllListeners("exit");
+    panel.kill("SIGTERM");
+  }
+  if (state) rmSync(state, { recursive: true, force: true });
+});
+
+describe("staff page", () => {
+  it("refuses a wrong password", async () => {
+    await page.locator("#s-login").waitFor();
+    assert.equal(await page.title(), "Velmora Anti-Cheat — Yetkili Paneli");
+    await page.fill("#login-name", "ayse");
+    await page.fill("#login-password", "yanlış-parola");
+    await page.click("#login-button");
+    await page.locator("#login-error", { hasText: "Kullanıcı adı veya şifre hatalı." }).waitFor();
+    assert.equal(await page.locator("#s-list").isHidden(), true);
+    const cookies = await context.cookies();
+    assert.equal(cookies.length, 0);
+    await page.screenshot({ path: path.join(shots, "1-login-refused.png") });
+  });
+
+  it("logs in with the right password", async () => {
+    await page.fill("#login-password", password);
+    await page.click("#login-button");
+    await page.locator("#s-list").waitFor();
+    assert.equal(await page.locator("#who").textContent(), "ayse");
+    const [cookie] = await context.cookies();
+    assert.equal(cookie.name, "velmora_panel");
+    assert.equal(cookie.httpOnly, true);
+    assert.equal(cookie.sameSite, "Strict");
+    assert.equal(await page.evaluate(() => document.cookie), "");
+  });
+
+  it("lists the reports newest first, with verdict badges and names shown literally", async () => {
+    await page.locator("#rows tr").nth(2).waitFor();
+    const list = await rows();
+    assert.deepEqual(
+      list.map((r) => [r[1], r[2], r[3], r[4]]),
+      [
+        [hostileName, "333333", "Şüpheli", "Vanilla 1.20.1"],
+        ["zeynep", "222222", "Hile", "Fabric 1.20.1"],
+        ["Ahmet_01", "111111", "Temiz", "Vanilla 1.20.1"],
+      ],
+    );
+    const badges = await page.locator("#rows .badge").evaluateAll((b) => b.map((e) => e.className));
+    assert.deepEqual(badges, ["badge suspicious", "badge cheat", "badge clean"]);
+    assert.equal(await page.locator("#rows img").count(), 0);
+    assert.deepEqual(dialogs, []);
+    await page.screenshot({ path: path.join(shots, "2-list.png") });
+  });
+
+  it("filters by code and by player name", async () => {
+    await page.fill("#filter", "222222");
+    await page.waitForFunction(() => document.querySelectorAll("#rows tr").length === 1);
+    assert.equal((await rows())[0][1], "zeynep");
+    await page.fill("#filter", "ahmet");
+    await page.waitForFunction(() => document.querySelector("#rows tr td:nth-child(2)")?.textContent === "Ahmet_01");
+    assert.equal((await rows()).length, 1);
+    await page.fill("#filter", "999999");
+    await page.locator("#empty").waitFor();
+    assert.equal((await rows()).length, 0);
+    await page.fill("#filter", "222");
+    await page.waitForFunction(() => document.querySelectorAll("#rows tr").length === 1);
+    await page.screenshot({ path: path.join(shots, "3-filter.png") });
+  });
+
+  it("shows a report's detail with past use marked", async () => {
+    await page.click("#rows tr");
+    await page.locator("#s-detail").waitFor();
+    assert.equal(await page.locator("#d-name").textContent(), "zeynep");
+    assert.equal(await page.locator("#d-verdict").textContent(), "Hile");
+    assert.equal(await page.locator("#d-code").textContent(), "222222");
+    assert.equal(await page.locator("#d-mc").textContent(), "Fabric 1.20.1");
+    assert.equal(await page.locator("#d-version").textContent(), "v2.1");
+    const findings = await page.locator("#d-findings li").evaluateAll((lis) =>
+      lis.map((li) => [li.querySelector(".text").textContent, li.querySelector(".tag")?.textContent]),
+    );
+    assert.deepEqual(findings, [
+      ["vape", "Bulundu"],
+      ["wurst", "Geçmişte kullanılmış"],
+      ["autohotkey", "Zayıf bulgu"],
+    ]);
+    assert.deepEqual(await page.locator("#d-mods li").allTextContents(), [
+      "sodium-fabric-0.5.3.jar",
+      "meteor-client-0.5.4.jar",
+    ]);
+    assert.deepEqual(await page.locator("#d-notes li").allTextContents(), [
+      "C:\\Users\\z\\AppData\\Local\\Temp\\inj.dll",
+    ]);
+    await page.screenshot({ path: path.join(shots, "4-detail.png"), fullPage: true });
+  });
+
+  it("shows a hostile report's texts as text", async () => {
+    await page.click("#back");
+    await page.fill("#filter", "333333");
+    await page.waitForFunction(() => document.querySelector("#rows tr td:nth-child(3)")?.textContent === "333333");
+    await page.click("#rows tr");
+    await page.locator("#s-detail").waitFor();
+    assert.equal(await page.locator("#d-name").textContent(), hostileName);
+    assert.deepEqual(await page.locator("#d-findings .text").allTextContents(), ['<b>x</b> & "y"']);
+    assert.equal(await page.locator("#s-detail b, #s-detail img").count(), 0);
+    assert.deepEqual(dialogs, []);
+  });
+
+  it("shows a new report as soon as it arrives", async () => {
+    await page.click("#back");
+    await page.fill("#filter", "444444");
+    await page.locator("#empty").waitFor();
+    await post({ name: "yeni_oyuncu", code: "444444", verdict: "suspicious", findings: ["~ahk"] });
+    await page.waitForFunction(() => document.querySelector("#rows tr td:nth-child(2)")?.textContent === "yeni_oyuncu");
+    assert.deepEqual((await rows()).map((r) => [r[1], r[2], r[3]]), [["yeni_oyuncu", "444444", "Şüpheli"]]);
+    await page.fill("#filter", "");
+    await page.waitForFunction(() => document.querySelectorAll("#rows tr").length === 4);
+    assert.equal((await rows())[0][1], "yeni_oyuncu");
+    await page.screenshot({ path: path.join(shots, "5-live.png") });
+  });
+
+  it("logs out", async () => {
+    await page.click("#logout");
+    await page.locator("#s-login").waitFor();
+    assert.equal(await page.locator("#rows tr").count(), 0);
+    const status = await page.evaluate(async () => (await fetch("/staff/reports")).status);
+    assert.equal(status, 401);
+    await page.reload();
+    await page.locator("#s-login").waitFor();
+    await page.screenshot({ path: path.join(shots, "6-logged-out.png") });
+  });
+});
