@@ -65,6 +65,22 @@ TEST(Https, PostSendsHeadersAndBodyBytesAsGiven) {
     EXPECT_EQ(requests[0].body, body);
 }
 
+TEST(Https, RepliesCanBeScriptedByMethodAndPath) {
+    vendorServer server;
+    ASSERT_TRUE(server.listening()) << server.error();
+    server.setReply({.status = 404, .body = "none"});
+    server.setReplyFor("GET", "/api/tarsk", {.status = 200, .body = "version"});
+    server.setReplyFor("POST", "/api/tarsk", {.status = 426, .body = "report"});
+    const httpsResponse get = sendHttps({.url = server.origin() + "/api/tarsk?v=2.1", .limit = 5s});
+    const httpsResponse post = sendHttps({.method = "POST", .url = server.origin() + "/api/tarsk", .body = "{}", .limit = 5s});
+    const httpsResponse other = sendHttps({.url = server.origin() + "/x", .limit = 5s});
+    EXPECT_EQ(get.status, 200);
+    EXPECT_EQ(get.body, "version");
+    EXPECT_EQ(post.status, 426);
+    EXPECT_EQ(post.body, "report");
+    EXPECT_EQ(other.status, 404);
+}
+
 TEST(Https, KeepsAtMostTheCapOfTheBody) {
     vendorServer server;
     ASSERT_TRUE(server.listening()) << server.error();

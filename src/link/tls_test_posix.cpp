@@ -49,6 +49,7 @@ protected:
 
 TEST_F(Tls, AnUntrustedCertificateIsRefused) {
     const reportResult r = sendReport(false);
+    RecordProperty("err", r.err);
     EXPECT_FALSE(r.sent);
     EXPECT_EQ(r.err.rfind("baglanti: ", 0), 0u) << r.err;
     EXPECT_NE(lowerAscii(r.err).find("certificate"), std::string::npos) << r.err;

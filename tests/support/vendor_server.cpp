@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -77,6 +78,7 @@ struct vendorServer::impl {
     mutable std::mutex mu;
     mutable std::condition_variable changed;
     vendorReply reply;
+    std::map<std::string, vendorReply> replyFor;  // by "METHOD PATH"
     std::vector<recordedRequest> requests;
     std::vector<std::function<void()>> held;  // resumptions of holdBody answers
 
@@ -90,9 +92,10 @@ struct vendorServer::impl {
         for (const auto& field : req) r.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         r.body = req.body();
         std::lock_guard lock(mu);
+        const auto specific = replyFor.find(r.method + " " + r.path);
         requests.push_back(std::move(r));
         changed.notify_all();
-        return reply;
+        return specific != replyFor.end() ? specific->second : reply;
     }
 
     void accept();
@@ -256,6 +259,11 @@ std::string vendorServer::origin() const {
 void vendorServer::setReply(vendorReply reply) {
     std::lock_guard lock(impl_->mu);
     impl_->reply = std::move(reply);
+}
+
+void vendorServer::setReplyFor(const std::string& method, const std::string& path, vendorReply reply) {
+    std::lock_guard lock(impl_->mu);
+    impl_->replyFor[method + " " + path] = std::move(reply);
 }
 
 std::vector<recordedRequest> vendorServer::requests() const {

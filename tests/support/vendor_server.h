@@ -77,6 +77,8 @@ public:
 
     // The answer to every later request.
     void setReply(vendorReply reply);
+    // The answer to later requests with this method and path (query aside); others get setReply's.
+    void setReplyFor(const std::string& method, const std::string& path, vendorReply reply);
     // Every request read so far, in order.
     std::vector<recordedRequest> requests() const;
     // Waits until at least n requests have been read; false at the timeout.
