@@ -2,8 +2,15 @@
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "sys/files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -90,4 +97,56 @@ std::string fixtureText(std::string_view bytes) {
         }
     }
     return out;
+}
+
+bool waitUntil(const std::function<bool()>& check, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (check()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool processEnded(std::uint32_t pid) {
+#ifdef _WIN32
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!h) return true;
+    const bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+    CloseHandle(h);
+    return ended;
+#else
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty()) return true;
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
+#endif
+}
+
+bool underWine() {
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+void endProcessNow(std::uint32_t pid) {
+#ifdef _WIN32
+    if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+        TerminateProcess(h, 1);
+        WaitForSingleObject(h, 10000);
+        CloseHandle(h);
+    }
+#else
+    if (pid != 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+#endif
+}
+
+scopedCurrentDir::scopedCurrentDir(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+
+scopedCurrentDir::~scopedCurrentDir() {
+    std::error_code ec;
+    fs::current_path(old_, ec);
 }

@@ -3,7 +3,10 @@
 // The script format is described at the top of tools/fixture-tool/fixture_tool.cpp.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +51,28 @@ private:
     scopedEnv fixtureDir_;
     scopedEnv log_;
     std::optional<scopedEnv> path_;
+};
+
+// Polls check until it holds or limit has passed; whether it held.
+bool waitUntil(const std::function<bool()>& check, std::chrono::milliseconds limit = std::chrono::seconds(20));
+// Whether a process id no longer runs (gone, or ended and not yet collected).
+bool processEnded(std::uint32_t pid);
+
+// Whether the Windows build runs under Wine (whose taskkill, for one, rejects "/T").
+bool underWine();
+// Ends a process by id at once, without any tool (test clean-up).
+void endProcessNow(std::uint32_t pid);
+
+// Changes the current folder for the scope and restores it after.
+class scopedCurrentDir {
+public:
+    explicit scopedCurrentDir(const std::filesystem::path& dir);
+    ~scopedCurrentDir();
+    scopedCurrentDir(const scopedCurrentDir&) = delete;
+    scopedCurrentDir& operator=(const scopedCurrentDir&) = delete;
+
+private:
+    std::filesystem::path old_;
 };
 
 // A script "out" operand that writes these bytes exactly (escapes everything outside printable ASCII).

@@ -61,10 +61,11 @@ void setEnv(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32
     const std::u16string n = utf8ToUtf16(name);
     const std::u16string v = value ? utf8ToUtf16(*value) : std::u16string();
+    // Keep the C runtime's copy in step for getenv. It also sets the system's copy through the ANSI
+    // code page, so the UTF-16 value is set after it.
+    _putenv_s(name.c_str(), value ? value->c_str() : "");
     SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(n.c_str()),
                             value ? reinterpret_cast<const wchar_t*>(v.c_str()) : nullptr);
-    // Keep the C runtime's copy in step for getenv.
-    _putenv_s(name.c_str(), value ? value->c_str() : "");
 #else
     if (value)
         ::setenv(name.c_str(), value->c_str(), 1);

@@ -1,0 +1,183 @@
+// run, startProcess, killPid, killTree and listProcs against the real system, with the project's
+// fixture tool standing in for the tools.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/fixture_tools.h"
+#include "sys/sys.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+const std::string exeSuffix = ".exe";
+std::uint32_t currentPid() { return GetCurrentProcessId(); }
+#else
+const std::string exeSuffix = "";
+std::uint32_t currentPid() { return static_cast<std::uint32_t>(getpid()); }
+#endif
+std::string testBinaryName() { return "sys_tests" + exeSuffix; }
+
+bool listed(std::uint32_t pid, const std::string& name) {
+    const std::vector<procInfo> procs = listProcs();
+    return std::any_of(procs.begin(), procs.end(), [&](const procInfo& p) { return p.pid == pid && p.name == name; });
+}
+
+}  // namespace
+
+TEST(run, returnsBothStreamsInterleavedInWritingOrder) {
+    fixtureTools tools;
+    tools.addTool("velmora-both");
+    tools.setScript("velmora-both", "out one\\n\nerr two\\n\nout three\\n\nerr four\n");
+    EXPECT_EQ(run("velmora-both", {}), "one\ntwo\nthree\nfour");
+}
+
+TEST(run, returnsTheOutputOfAFailingTool) {
+    fixtureTools tools;
+    tools.addTool("velmora-fails");
+    tools.setScript("velmora-fails", "err Access denied.\\r\\n\nexit 5\nout never\n");
+    EXPECT_EQ(run("velmora-fails", {}), "Access denied.\r\n");
+}
+
+TEST(run, returnsBytesUnchanged) {
+    fixtureTools tools;
+    tools.addTool("velmora-bytes");
+    // Code page 857 text, a lone continuation byte, a NUL, and a UTF-16LE "A" with its byte-order mark.
+    const std::string bytes = std::string("Kullan\x8D" "c\x8D \x80 end\0mid", 18) + "\xFF\xFE" "A" + std::string(1, '\0');
+    tools.setFile("bytes.bin", bytes);
+    tools.setScript("velmora-bytes", "outfile bytes.bin\n");
+    EXPECT_EQ(run("velmora-bytes", {}), bytes);
+}
+
+TEST(run, choosesTheCaseByArguments) {
+    fixtureTools tools;
+    tools.addTool("reg");
+    tools.setScript("reg", "case query HKCU\\Software\\A\nout first\ncase query\nout second\ncase\nout other\n");
+    EXPECT_EQ(run("reg", {"query", "HKCU\\Software\\A"}), "first");
+    EXPECT_EQ(run("reg", {"query", "HKLM"}), "second");
+    EXPECT_EQ(run("reg", {}), "other");
+}
+
+TEST(run, givesEmptyTextForAMissingTool) {
+    fixtureTools tools;
+    EXPECT_EQ(run("velmora-no-such-tool", {"x"}), "");
+    EXPECT_EQ(run("", {}), "");
+}
+
+TEST(run, passesEveryArgumentExactly) {
+    fixtureTools tools;
+    tools.addTool("velmora-echo");
+    const std::vector<std::string> args = {
+        "plain",
+        "with space",
+        "tab\there",
+        "",
+        "say \"hi\"",
+        "Name='msedge.exe' or Name='chrome.exe'",
+        "trailing\\",
+        "C:\\my dir\\",
+        "C:\\two\\\\",
+        "back\\\"quote",
+        "\\\\server\\share\\",
+        "ends \"quoted\"",
+        "ığüş İ",
+        "last",
+    };
+    run("velmora-echo", args);
+    const std::vector<fixtureCall> calls = tools.callsOf("velmora-echo");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, args);
+#ifdef _WIN32
+    // The command line starts with the name as given.
+    EXPECT_EQ(calls[0].cmdline.rfind("velmora-echo plain \"with space\" \"tab\there\" \"\" ", 0), 0u) << calls[0].cmdline;
+#endif
+}
+
+TEST(run, neverRunsAToolFromTheCurrentFolder) {
+    fixtureTools tools;
+    tempDir here;
+    fixtureTools::copyToolTo(here.path() / ("velmora-local" + exeSuffix));
+    scopedCurrentDir cd(here.path());
+    EXPECT_EQ(run("velmora-local", {}), "");
+    EXPECT_TRUE(tools.calls().empty());
+}
+
+TEST(startProcess, reportsAFailedStart) {
+    fixtureTools tools;
+    std::string error;
+    EXPECT_EQ(startProcess("velmora-no-such-tool", {}, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(listProcs, findsThisProcessAndAStartedChildByName) {
+    const std::vector<procInfo> procs = listProcs();
+    ASSERT_FALSE(procs.empty());
+
+    fixtureTools tools;
+    const std::string name = "velmora-ğüş";
+    tools.addTool(name);
+    tools.setScript("velmora-ğüş", "sleep 60000\n");
+    std::unique_ptr<childProcess> child = startProcess(name, {});
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(child->started());
+    EXPECT_TRUE(waitUntil([&] { return listed(child->pid(), name + exeSuffix); }));
+    EXPECT_TRUE(listed(currentPid(), testBinaryName()));
+    killTree(child.get());
+    child->wait();
+}
+
+TEST(killPid, endsAProcessAndItsChild) {
+    if (underWine()) GTEST_SKIP() << "Wine's taskkill rejects /T, so it ends nothing there";
+    fixtureTools tools;
+    tools.addTool("velmora-parent");
+    tools.addTool("velmora-grandchild");
+    tools.setScript("velmora-parent", "spawn velmora-grandchild\nsleep 60000\n");
+    tools.setScript("velmora-grandchild", "sleep 60000\n");
+    std::unique_ptr<childProcess> parent = startProcess("velmora-parent", {});
+    ASSERT_NE(parent, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tools.callsOf("velmora-grandchild").size() == 1; }));
+    const std::uint32_t grandchild = tools.callsOf("velmora-grandchild")[0].pid;
+    ASSERT_FALSE(processEnded(grandchild));
+
+    killPid(parent->pid());
+    parent->wait();
+    EXPECT_TRUE(processEnded(parent->pid()));
+    EXPECT_TRUE(waitUntil([&] { return processEnded(grandchild); }));
+}
+
+TEST(killTree, doesNothingWithoutAStartedProcess) {
+    fixtureTools tools;
+    tools.addTool("taskkill");
+    killTree(nullptr);
+    childProcess never;
+    killTree(&never);
+    EXPECT_TRUE(tools.calls().empty());
+}
+
+TEST(killTree, endsAStartedProcessAndItsChild) {
+    fixtureTools tools;
+    tools.addTool("velmora-parent");
+    tools.addTool("velmora-grandchild");
+    tools.setScript("velmora-parent", "spawn velmora-grandchild\nsleep 60000\n");
+    tools.setScript("velmora-grandchild", "sleep 60000\n");
+    std::unique_ptr<childProcess> parent = startProcess("velmora-parent", {});
+    ASSERT_NE(parent, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tools.callsOf("velmora-grandchild").size() == 1; }));
+    const std::uint32_t grandchild = tools.callsOf("velmora-grandchild")[0].pid;
+
+    killTree(parent.get());
+    parent->wait();
+    if (underWine()) {
+        // Wine's taskkill rejects /T; the direct end still ends the process itself.
+        endProcessNow(grandchild);
+    } else {
+        EXPECT_TRUE(waitUntil([&] { return processEnded(grandchild); }));
+    }
+    killTree(parent.get());  // already ended and collected: silent
+}
