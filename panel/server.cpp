@@ -1,7 +1,13 @@
 #include "server.h"
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <list>
+#include <mutex>
 #include <thread>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -24,6 +30,42 @@ namespace {
 // More connections than this at once are closed at once rather than given a thread each.
 constexpr int maxConnections = 512;
 
+using steadyClock = std::chrono::steady_clock;
+
+// The connections that are waiting for a request, with the time by which it must have arrived.
+// A watcher thread shuts down the sockets that miss it, which ends the blocked read.
+struct readDeadlines {
+    struct entry {
+        int fd;
+        steadyClock::time_point deadline;  // max(): not reading now
+    };
+    std::mutex mu;
+    std::list<entry> entries;
+
+    std::list<entry>::iterator add(int fd) {
+        std::lock_guard lock(mu);
+        return entries.insert(entries.end(), {fd, steadyClock::time_point::max()});
+    }
+    void set(std::list<entry>::iterator it, steadyClock::time_point deadline) {
+        std::lock_guard lock(mu);
+        it->deadline = deadline;
+    }
+    // Called before the socket is closed, so the watcher never touches a reused descriptor.
+    void remove(std::list<entry>::iterator it) {
+        std::lock_guard lock(mu);
+        entries.erase(it);
+    }
+    void shutDownLate(steadyClock::time_point now) {
+        std::lock_guard lock(mu);
+        for (entry& e : entries) {
+            if (e.deadline < now) {
+                ::shutdown(e.fd, SHUT_RDWR);
+                e.deadline = steadyClock::time_point::max();
+            }
+        }
+    }
+};
+
 }  // namespace
 
 struct panelServer::impl {
@@ -34,6 +76,10 @@ struct panelServer::impl {
     std::shared_ptr<std::atomic<int>> connections = std::make_shared<std::atomic<int>>(0);
     std::uint16_t port = 0;
     std::string host;
+    std::chrono::milliseconds readTimeout{30000};
+    std::shared_ptr<readDeadlines> deadlines = std::make_shared<readDeadlines>();
+    std::mutex watchMu;
+    std::condition_variable watchWake;
 };
 
 namespace {
@@ -49,14 +95,24 @@ void answerMalformed(Stream& stream, http::status code) {
     http::write(stream, res, ec);
 }
 
+struct connectionInfo {
+    std::string remote;
+    bool secure;
+    readDeadlines& deadlines;
+    std::list<readDeadlines::entry>::iterator watch;
+    std::chrono::milliseconds readTimeout;
+};
+
 template <typename Stream>
-void serveRequests(Stream& stream, const std::string& remote, bool secure, const panelHandler& handler) {
+void serveRequests(Stream& stream, const connectionInfo& conn, const panelHandler& handler) {
     beast::flat_buffer buffer;
     for (;;) {
         http::request_parser<http::string_body> parser;
         parser.body_limit(maxReportBytes);
         beast::error_code ec;
+        conn.deadlines.set(conn.watch, steadyClock::now() + conn.readTimeout);
         http::read(stream, buffer, parser, ec);
+        conn.deadlines.set(conn.watch, steadyClock::time_point::max());
         if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
             ec == ssl::error::stream_truncated)
             return;
@@ -74,13 +130,13 @@ void serveRequests(Stream& stream, const std::string& remote, bool secure, const
         request.origin = std::string(req[http::field::origin]);
         request.cookie = std::string(req[http::field::cookie]);
         request.body = std::move(req.body());
-        request.remote = remote;
-        request.secure = secure;
+        request.remote = conn.remote;
+        request.secure = conn.secure;
 
         panelResponse answer = handler(request);
         http::response<http::string_body> res{static_cast<http::status>(answer.status), req.version()};
         res.set(http::field::content_type, answer.contentType);
-        if (secure) res.set(http::field::strict_transport_security, "max-age=31536000");
+        if (conn.secure) res.set(http::field::strict_transport_security, "max-age=31536000");
         for (const auto& [name, value] : answer.headers) res.insert(name, value);
         res.body() = std::move(answer.body);
         res.keep_alive(req.keep_alive());
@@ -95,19 +151,25 @@ void serveRequests(Stream& stream, const std::string& remote, bool secure, const
     }
 }
 
-void session(tcp::socket socket, ssl::context* tls, const panelHandler& handler) {
+void session(tcp::socket socket, ssl::context* tls, readDeadlines& deadlines, std::chrono::milliseconds readTimeout,
+             const panelHandler& handler) {
     beast::error_code ec;
     const auto peer = socket.remote_endpoint(ec);
-    const std::string remote = ec ? std::string() : peer.address().to_string();
+    connectionInfo conn{ec ? std::string() : peer.address().to_string(), tls != nullptr, deadlines,
+                        deadlines.add(socket.native_handle()), readTimeout};
     if (tls) {
         ssl::stream<tcp::socket> stream(std::move(socket), *tls);
+        deadlines.set(conn.watch, steadyClock::now() + readTimeout);
         stream.handshake(ssl::stream_base::server, ec);
-        if (ec) return;
-        serveRequests(stream, remote, true, handler);
-        stream.shutdown(ec);
+        if (!ec) {
+            serveRequests(stream, conn, handler);
+            stream.shutdown(ec);
+        }
+        deadlines.remove(conn.watch);
     } else {
-        serveRequests(socket, remote, false, handler);
+        serveRequests(socket, conn, handler);
         socket.shutdown(tcp::socket::shutdown_send, ec);
+        deadlines.remove(conn.watch);
     }
 }
 
@@ -146,6 +208,7 @@ std::unique_ptr<panelServer> panelServer::listen(const listenSettings& settings,
     }
     state->port = state->acceptor.local_endpoint(ec).port();
     state->host = settings.host;
+    state->readTimeout = settings.readTimeout;
     return std::unique_ptr<panelServer>(new panelServer(std::move(state)));
 }
 
@@ -153,12 +216,26 @@ std::uint16_t panelServer::port() const { return impl_->port; }
 
 void panelServer::serve(panelHandler handler) {
     auto shared = std::make_shared<panelHandler>(std::move(handler));
+    // Looks for late connections several times per timeout.
+    std::thread watcher([state = impl_.get()] {
+        const auto period = std::max(state->readTimeout / 4, std::chrono::milliseconds(1));
+        std::unique_lock lock(state->watchMu);
+        while (!state->stopping) {
+            state->watchWake.wait_for(lock, period, [state] { return state->stopping.load(); });
+            state->deadlines->shutDownLate(steadyClock::now());
+        }
+    });
     for (;;) {
         beast::error_code ec;
         tcp::socket socket(impl_->io);
         impl_->acceptor.accept(socket, ec);
         if (impl_->stopping) {
             impl_->acceptor.close(ec);
+            {
+                std::lock_guard lock(impl_->watchMu);
+            }
+            impl_->watchWake.notify_all();
+            watcher.join();
             return;
         }
         if (ec) {
@@ -168,8 +245,9 @@ void panelServer::serve(panelHandler handler) {
         }
         if (impl_->connections->load() >= maxConnections) continue;  // the socket closes here
         impl_->connections->fetch_add(1);
-        std::thread([s = std::move(socket), shared, tls = impl_->tls, count = impl_->connections]() mutable {
-            session(std::move(s), tls.get(), *shared);
+        std::thread([s = std::move(socket), shared, tls = impl_->tls, count = impl_->connections,
+                     deadlines = impl_->deadlines, timeout = impl_->readTimeout]() mutable {
+            session(std::move(s), tls.get(), *deadlines, timeout, *shared);
             count->fetch_sub(1);
         }).detach();
     }

@@ -2,6 +2,7 @@
 // connection, request bodies capped at 64 KiB (413 beyond). The only file that includes Beast.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,9 @@ struct listenSettings {
     std::uint16_t port = 0;  // 0: the system chooses
     std::string tlsCert;     // PEM files; both empty for plain HTTP
     std::string tlsKey;
+    // A connection that takes longer than this to send a request (or stays idle between requests)
+    // is closed.
+    std::chrono::milliseconds readTimeout{30000};
 };
 
 class panelServer {

@@ -2,6 +2,7 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -33,7 +34,10 @@ panelClient::~panelClient() {
     impl_->socket.shutdown(tcp::socket::shutdown_both, ec);
 }
 
-clientAnswer panelClient::send(const clientRequest& req) {
+namespace {
+
+template <typename Stream>
+clientAnswer exchange(Stream& stream, beast::flat_buffer& buffer, const clientRequest& req) {
     http::request<http::string_body> r{http::string_to_verb(req.method), req.target, 11};
     r.set(http::field::host, "127.0.0.1");
     if (!req.cookie.empty()) r.set(http::field::cookie, req.cookie);
@@ -43,12 +47,12 @@ clientAnswer panelClient::send(const clientRequest& req) {
     r.keep_alive(true);
     r.prepare_payload();
     beast::error_code ec;
-    http::write(impl_->socket, r, ec);
+    http::write(stream, r, ec);
     clientAnswer answer;
     if (ec) return answer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(16 * 1024 * 1024);
-    http::read(impl_->socket, impl_->buffer, parser, ec);
+    http::read(stream, buffer, parser, ec);
     if (ec) return answer;
     const auto& res = parser.get();
     answer.status = res.result_int();
@@ -59,7 +63,29 @@ clientAnswer panelClient::send(const clientRequest& req) {
     return answer;
 }
 
+}  // namespace
+
+clientAnswer panelClient::send(const clientRequest& req) { return exchange(impl_->socket, impl_->buffer, req); }
+
 clientAnswer call(std::uint16_t port, const clientRequest& req) { return panelClient(port).send(req); }
+
+clientAnswer callTls(std::uint16_t port, const std::string& caFile, const clientRequest& req) {
+    namespace ssl = asio::ssl;
+    asio::io_context io;
+    ssl::context tls(ssl::context::tls_client);
+    tls.load_verify_file(caFile);
+    ssl::stream<tcp::socket> stream(io, tls);
+    stream.set_verify_mode(ssl::verify_peer);
+    stream.set_verify_callback(ssl::host_name_verification("127.0.0.1"));
+    beast::error_code ec;
+    stream.next_layer().connect(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port), ec);
+    if (!ec) stream.handshake(ssl::stream_base::client, ec);
+    if (ec) return {};
+    beast::flat_buffer buffer;
+    clientAnswer answer = exchange(stream, buffer, req);
+    stream.shutdown(ec);
+    return answer;
+}
 
 tempDir::tempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "velmora-panel-test.XXXXXX").string();
@@ -89,7 +115,7 @@ std::string reportBody(const reportFields& f) {
     return o.text();
 }
 
-runningPanel::runningPanel(wallClock now) {
+runningPanel::runningPanel(wallClock now, listenSettings listen) {
     config.database = (dir.path / "reports.db").string();
     config.tokens = {"test-token-123", "other-token-45"};
     config.minVersion = "2.1";
@@ -100,7 +126,7 @@ runningPanel::runningPanel(wallClock now) {
     store = reportStore::open(config.database, error);
     if (!store) throw std::runtime_error("cannot open the test database: " + error);
     ctx = std::make_unique<panelContext>(panelContext{config, *store, sessions, std::move(now)});
-    server = panelServer::listen({"127.0.0.1", 0, "", ""}, error);
+    server = panelServer::listen(listen, error);
     if (!server) throw std::runtime_error("cannot listen: " + error);
     thread = std::thread([this] { server->serve([this](const panelRequest& req) { return handleRequest(*ctx, req); }); });
 }

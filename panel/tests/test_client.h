@@ -44,6 +44,8 @@ private:
 
 // A one-off request on a connection of its own.
 clientAnswer call(std::uint16_t port, const clientRequest& req);
+// The same over TLS, trusting only the certificate in caFile and checking it names 127.0.0.1.
+clientAnswer callTls(std::uint16_t port, const std::string& caFile, const clientRequest& req);
 
 struct tempDir {
     std::filesystem::path path;
@@ -76,7 +78,7 @@ struct runningPanel {
     std::unique_ptr<panelServer> server;
     std::thread thread;
 
-    explicit runningPanel(wallClock now = unixMillis);
+    explicit runningPanel(wallClock now = unixMillis, listenSettings listen = {});
     ~runningPanel();
     std::uint16_t port() const { return server->port(); }
 };
