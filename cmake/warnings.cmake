@@ -5,7 +5,8 @@ endfunction()
 
 if(NOT WIN32)
   if(VELMORA_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # vptr checks misfire on the error categories of header-only Boost.System.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
   endif()
   if(VELMORA_TSAN)

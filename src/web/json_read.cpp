@@ -49,7 +49,7 @@ public:
     bool string(string_t& s) override { return member(&s, kind::text); }
     bool binary(binary_t&) override { return member(nullptr, kind::other); }
     bool start_object(std::size_t) override { return open(); }
-    bool start_array(std::size_t) override { return open(); }
+    bool start_array(std::size_t) override { return depth_ == 0 ? fail() : open(); }
     bool end_object() override { return close(); }
     bool end_array() override { return close(); }
     bool key(string_t& k) override {
