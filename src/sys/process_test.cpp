@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "support/fixture_tools.h"
 #include "sys/sys.h"
@@ -180,4 +181,37 @@ TEST(killTree, endsAStartedProcessAndItsChild) {
         EXPECT_TRUE(waitUntil([&] { return processEnded(grandchild); }));
     }
     killTree(parent.get());  // already ended and collected: silent
+}
+
+TEST(run, keepsEachRunsOutputApartWhileOtherProcessesStart) {
+    fixtureTools tools;
+    tools.addTool("velmora-echo");
+    tools.addTool("velmora-sleeper");
+    tools.setScript("velmora-echo", "args\n");
+    tools.setScript("velmora-sleeper", "sleep 60000\n");
+
+    // Long-lived processes started meanwhile must not hold a run's output pipe open: if one did,
+    // that run would not return until the sleeper ends.
+    std::vector<std::unique_ptr<childProcess>> sleepers;
+    std::thread starter([&] {
+        for (int i = 0; i < 4; ++i) sleepers.push_back(startProcess("velmora-sleeper", {}));
+    });
+    std::vector<std::thread> runners;
+    std::vector<std::string> outputs(4);
+    for (int i = 0; i < 4; ++i)
+        runners.emplace_back([&, i] {
+            for (int round = 0; round < 3; ++round) {
+                const std::string got = run("velmora-echo", {"run " + std::to_string(i), "round"});
+                if (round == 0) outputs[i] = got;
+            }
+        });
+    starter.join();
+    for (std::thread& t : runners) t.join();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(outputs[i], "run " + std::to_string(i) + "\nround\n");
+    for (auto& sleeper : sleepers) {
+        ASSERT_NE(sleeper, nullptr);
+        EXPECT_FALSE(processEnded(sleeper->pid())) << "a run waited for a sleeper";
+        killTree(sleeper.get());
+        sleeper->wait();
+    }
 }

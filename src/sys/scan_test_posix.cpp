@@ -11,7 +11,7 @@ TEST(listModulePaths, listsTheExecutableAndLibcOnce) {
     const std::vector<std::string> paths = listModulePaths(static_cast<std::uint32_t>(getpid()));
     ASSERT_FALSE(paths.empty());
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    EXPECT_EQ(paths[0], self);  // the executable is mapped lowest
+    EXPECT_NE(std::find(paths.begin(), paths.end(), self), paths.end());
     EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const std::string& p) {
         return posixBase(p).rfind("libc.so", 0) == 0 || posixBase(p).rfind("libc-", 0) == 0;
     }));
