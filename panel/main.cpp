@@ -142,7 +142,8 @@ int serve(const panelConfig& config) {
     });
 
     sessionTable sessions;
-    panelContext ctx{config, *store, sessions};
+    loginThrottle throttle;
+    panelContext ctx{config, *store, sessions, throttle};
     std::cout << "velmora-panel: listening on " << (config.tlsCert.empty() ? "http://" : "https://")
               << config.listenHost << ":" << server->port() << std::endl;
     server->serve([&ctx](const panelRequest& req) { return handleRequest(ctx, req); });

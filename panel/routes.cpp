@@ -117,8 +117,12 @@ panelResponse login(panelContext& ctx, const panelRequest& req) {
     if (!readJsonFields(req.body, {{"name", &name}, {"password", &password}}, jsonTypeRule::lenient) ||
         name.empty() || password.empty() || name.size() > 64 || password.size() > 1024)
         return text(400, "eksik bilgi");
-    const bool ok = checkLogin(ctx.store, name, password);
-    if (!ok) return text(401, "Kullanıcı adı veya şifre hatalı.");
+    if (!ctx.throttle.allowed(req.remote, name)) return text(429, "Çok fazla hatalı deneme, biraz sonra tekrar dene.");
+    if (!checkLogin(ctx.store, name, password)) {
+        ctx.throttle.failed(req.remote, name);
+        return text(401, "Kullanıcı adı veya şifre hatalı.");
+    }
+    ctx.throttle.succeeded(req.remote, name);
     panelResponse r = jsonAnswer(jsonObject().add("name", name).text());
     r.headers.emplace_back("Set-Cookie", cookieHeader(req, ctx.sessions.open(name), ctx.sessions.lifetimeMs() / 1000));
     return r;

@@ -33,6 +33,7 @@ struct panelContext {
     const panelConfig& config;
     reportStore& store;
     sessionTable& sessions;
+    loginThrottle& throttle;
     wallClock now = unixMillis;
 };
 

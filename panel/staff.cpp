@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <chrono>
+#include <semaphore>
 
 namespace {
 
@@ -45,13 +46,56 @@ bool passwordMatches(const std::string& hash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+namespace {
+
+// Each verification takes tens of megabytes for a moment: only a few run at once.
+std::counting_semaphore<4> verifySlots(4);
+
+}  // namespace
+
 bool checkLogin(reportStore& store, const std::string& name, std::string_view password) {
     const std::optional<std::string> hash = store.staffHash(name);
+    verifySlots.acquire();
+    struct release {
+        ~release() { verifySlots.release(); }
+    } releaseSlot;
     if (!hash) {
         passwordMatches(decoyHash(), password);
         return false;
     }
     return passwordMatches(*hash, password);
+}
+
+namespace {
+
+std::string throttleKey(const std::string& remote, const std::string& name) { return remote + '\n' + name; }
+
+}  // namespace
+
+bool loginThrottle::allowed(const std::string& remote, const std::string& name) {
+    std::lock_guard lock(mu_);
+    const auto it = records_.find(throttleKey(remote, name));
+    if (it == records_.end()) return true;
+    if (now_() - it->second.first >= windowMs_) {
+        records_.erase(it);
+        return true;
+    }
+    return it->second.failures < maxFailures_;
+}
+
+void loginThrottle::failed(const std::string& remote, const std::string& name) {
+    std::lock_guard lock(mu_);
+    const std::int64_t now = now_();
+    if (records_.size() > 10000)
+        std::erase_if(records_, [&](const auto& entry) { return now - entry.second.first >= windowMs_; });
+    auto [it, added] = records_.try_emplace(throttleKey(remote, name), record{0, now});
+    if (now - it->second.first >= windowMs_) it->second = {0, now};
+    ++it->second.failures;
+}
+
+void loginThrottle::succeeded(const std::string& remote, const std::string& name) {
+    std::lock_guard lock(mu_);
+    records_.erase(throttleKey(remote, name));
 }
 
 std::string sessionTable::open(const std::string& staffName) {

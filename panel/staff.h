@@ -26,6 +26,29 @@ bool checkLogin(reportStore& store, const std::string& name, std::string_view pa
 using wallClock = std::function<std::int64_t()>;  // Unix milliseconds
 std::int64_t unixMillis();
 
+// Failed logins per staff name and address: after maxFailures within the window, that address may
+// not try that name again until the window since its first failure has passed.
+class loginThrottle {
+public:
+    explicit loginThrottle(wallClock now = unixMillis, int maxFailures = 5, std::int64_t windowMs = 15 * 60 * 1000)
+        : now_(std::move(now)), maxFailures_(maxFailures), windowMs_(windowMs) {}
+
+    bool allowed(const std::string& remote, const std::string& name);
+    void failed(const std::string& remote, const std::string& name);
+    void succeeded(const std::string& remote, const std::string& name);
+
+private:
+    struct record {
+        int failures;
+        std::int64_t first;
+    };
+    std::mutex mu_;
+    std::map<std::string, record> records_;
+    wallClock now_;
+    int maxFailures_;
+    std::int64_t windowMs_;
+};
+
 class sessionTable {
 public:
     explicit sessionTable(wallClock now = unixMillis, std::int64_t lifetimeMs = 12 * 3600 * 1000)

@@ -182,6 +182,8 @@ async function login(event) {
       toList();
     } else if (res.status === 401) {
       $("login-error").textContent = "Kullanıcı adı veya şifre hatalı.";
+    } else if (res.status === 429) {
+      $("login-error").textContent = "Çok fazla hatalı deneme, biraz sonra tekrar dene.";
     } else {
       $("login-error").textContent = "Giriş yapılamadı, tekrar dene.";
     }

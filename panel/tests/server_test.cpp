@@ -137,6 +137,18 @@ TEST_F(Panel, LoginSetsAStrictHttpOnlyCookie) {
     EXPECT_EQ(cookie.find("parola"), std::string::npos);
 }
 
+TEST_F(Panel, RepeatedWrongPasswordsAreThrottled) {
+    std::string error;
+    ASSERT_TRUE(panel.store->setStaff("ayse", *hashPassword("parola-1234"), error));
+    const clientRequest wrong{"POST", "/staff/login", R"({"name":"ayse","password":"yanlis"})"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(call(panel.port(), wrong).status, 401u);
+    const clientAnswer blocked =
+        call(panel.port(), {"POST", "/staff/login", R"({"name":"ayse","password":"parola-1234"})"});
+    EXPECT_EQ(blocked.status, 429u);
+    EXPECT_TRUE(blocked.setCookies.empty());
+    EXPECT_EQ(blocked.body, "Çok fazla hatalı deneme, biraz sonra tekrar dene.");
+}
+
 TEST_F(Panel, LoginFromAnotherSiteIsRefused) {
     std::string error;
     ASSERT_TRUE(panel.store->setStaff("ayse", *hashPassword("parola-1234"), error));

@@ -54,6 +54,28 @@ TEST_F(Staff, SessionsLiveUntilTheyExpireOrClose) {
     EXPECT_FALSE(sessions.who(a));
 }
 
+TEST(LoginThrottle, StopsRepeatedFailuresForOneNameAndAddress) {
+    std::int64_t now = 0;
+    loginThrottle throttle([&now] { return now; }, 3, 1000);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(throttle.allowed("10.0.0.1", "ayse"));
+        throttle.failed("10.0.0.1", "ayse");
+    }
+    EXPECT_FALSE(throttle.allowed("10.0.0.1", "ayse"));
+    EXPECT_TRUE(throttle.allowed("10.0.0.2", "ayse"));
+    EXPECT_TRUE(throttle.allowed("10.0.0.1", "mehmet"));
+    now = 999;
+    EXPECT_FALSE(throttle.allowed("10.0.0.1", "ayse"));
+    now = 1000;
+    EXPECT_TRUE(throttle.allowed("10.0.0.1", "ayse"));
+    throttle.failed("10.0.0.1", "ayse");
+    throttle.failed("10.0.0.1", "ayse");
+    throttle.succeeded("10.0.0.1", "ayse");
+    throttle.failed("10.0.0.1", "ayse");
+    throttle.failed("10.0.0.1", "ayse");
+    EXPECT_TRUE(throttle.allowed("10.0.0.1", "ayse"));  // a success starts the count again
+}
+
 TEST(PanelRequestParts, CookieValue) {
     struct row {
         const char* header;

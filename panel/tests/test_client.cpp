@@ -125,7 +125,7 @@ runningPanel::runningPanel(wallClock now, listenSettings listen) {
     std::string error;
     store = reportStore::open(config.database, error);
     if (!store) throw std::runtime_error("cannot open the test database: " + error);
-    ctx = std::make_unique<panelContext>(panelContext{config, *store, sessions, std::move(now)});
+    ctx = std::make_unique<panelContext>(panelContext{config, *store, sessions, throttle, std::move(now)});
     server = panelServer::listen(listen, error);
     if (!server) throw std::runtime_error("cannot listen: " + error);
     thread = std::thread([this] { server->serve([this](const panelRequest& req) { return handleRequest(*ctx, req); }); });

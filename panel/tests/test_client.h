@@ -74,6 +74,7 @@ struct runningPanel {
     panelConfig config;
     std::unique_ptr<reportStore> store;
     sessionTable sessions;
+    loginThrottle throttle;
     std::unique_ptr<panelContext> ctx;
     std::unique_ptr<panelServer> server;
     std::thread thread;
