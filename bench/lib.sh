@@ -66,16 +66,31 @@ rss_mib() {
 
 # Starts the Linux program with an empty PATH (no browser opens, no tool is found), a clean
 # environment and its own home and current folders; sets program_pid and program_port.
+# Where the machine allows it, the program runs in a PID namespace of its own, so that its process
+# list holds only itself: browsers that other programs start and end on this machine (page tests,
+# say) would otherwise count as its own window and end it through the watchdog.
 start_program() {
-  local dir=$work/program-$RANDOM
+  local dir=$work/program-$RANDOM isolate=() launcher
   mkdir -p "$dir/bin" "$dir/home" "$dir/cwd"
-  (cd "$dir/cwd" && exec env -i PATH="$dir/bin" HOME="$dir/home" XDG_DATA_HOME="$dir/home/share" \
+  if unshare --pid --fork --mount-proc true 2>/dev/null; then isolate=(unshare --pid --fork --mount-proc); fi
+  (cd "$dir/cwd" && exec "${isolate[@]}" env -i PATH="$dir/bin" HOME="$dir/home" XDG_DATA_HOME="$dir/home/share" \
     "$program" >"$dir/stdout.txt" 2>&1) &
-  program_pid=$!
-  program_port=$(listen_port "$program_pid") || { echo "the program did not listen" >&2; return 1; }
+  launcher=$!
+  program_pid=$launcher
+  if [ ${#isolate[@]} -gt 0 ]; then
+    program_pid=""
+    for _ in $(seq 100); do
+      program_pid=$(cat "/proc/$launcher/task/$launcher/children" 2>/dev/null | awk '{ print $1 }')
+      [ -z "$program_pid" ] || break
+      sleep 0.05
+    done
+  fi
+  [ -n "$program_pid" ] && program_port=$(listen_port "$program_pid") || { echo "the program did not listen" >&2; return 1; }
+  program_launcher=$launcher
 }
 
+# SIGKILL: in its own PID namespace the program is process 1, which takes no other signal from outside.
 stop_program() {
-  kill "$program_pid" 2>/dev/null || true
-  wait "$program_pid" 2>/dev/null || true
+  kill -KILL "$program_pid" 2>/dev/null || true
+  wait "$program_launcher" 2>/dev/null || true
 }

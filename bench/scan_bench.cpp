@@ -1,7 +1,6 @@
-// Timings of the scan engine on the inputs of bench-inputs: match over a 4 MiB tool output, and the
+// Timings of the scan engine on the inputs of bench-inputs: match over a 4 MiB tool output, the
 // trace walk of a game folder (every name walked and matched, as the mods/versions probe does), each
-// also split into its parts.
-// A whole scan runs against a fake machine that answers at once.
+// also split into its parts, and a whole scan against a fake machine that answers at once.
 // Usage: velmora-bench TEXT_FILE TREE_FOLDER HOME_FOLDER [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 

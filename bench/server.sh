@@ -1,7 +1,7 @@
 # The loopback server under load, sourced by scripts/bench.sh: wrk against "/status" and "/ping" of
 # the Linux program and against nginx serving files of the same sizes, in the same run; then how
 # long "/ping" takes while wrk floods "/status". Traffic goes to 127.0.0.1 only.
-# Expects the helpers of bench/lib.sh and $load_seconds.
+# Expects the helpers of bench/lib.sh, $load_seconds and $load_rounds.
 
 # Runs wrk (2 threads, 64 connections) on a URL; prints "REQUESTS_PER_S P99_MS".
 wrk_run() {
@@ -79,16 +79,22 @@ ping_during_flood() {
 }
 
 measure_server() {
-  local base worst path ours_rps ours_p99 nginx_rps nginx_p99
+  local base worst path rps p99 ours_rps ours_p99 nginx_rps nginx_p99
   start_program
   base="http://127.0.0.1:$program_port"
   curl -s -o "$work/status.body" "$base/status"
   curl -s -o "$work/ping.body" "$base/ping"
   start_nginx "$work/status.body" "$work/ping.body"
 
+  # Rounds of ours then nginx's, the best of each kept: a shared machine's other work only slows a run down.
   for path in status ping; do
-    read -r ours_rps ours_p99 <<<"$(wrk_run "$base/$path")"
-    read -r nginx_rps nginx_p99 <<<"$(wrk_run "http://127.0.0.1:$nginx_port/$path")"
+    ours_rps=0 ours_p99=0 nginx_rps=0 nginx_p99=0
+    for _ in $(seq "$load_rounds"); do
+      read -r rps p99 <<<"$(wrk_run "$base/$path")"
+      if awk -v a="$rps" -v b="$ours_rps" 'BEGIN { exit !(a > b) }'; then ours_rps=$rps ours_p99=$p99; fi
+      read -r rps p99 <<<"$(wrk_run "http://127.0.0.1:$nginx_port/$path")"
+      if awk -v a="$rps" -v b="$nginx_rps" 'BEGIN { exit !(a > b) }'; then nginx_rps=$rps nginx_p99=$p99; fi
+    done
     row_ratio "/$path requests/s ($(stat -c %s "$work/$path.body") B answer)" "$ours_rps" "$nginx_rps" req/s ge 0.5
     row "/$path latency p99 under wrk" "$(fmt "$ours_p99") ms" "$(fmt "$nginx_p99") ms" \
       "$(awk -v a="$ours_p99" -v b="$nginx_p99" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }')" - -

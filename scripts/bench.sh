@@ -5,10 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-load_seconds=${1:-4}
+load_seconds=${1:-3}
+load_rounds=3
 # The program ends itself after 20 s without a request, and it idles while nginx is measured.
 if ! [[ $load_seconds =~ ^[0-9]+$ ]] || [ "$load_seconds" -lt 1 ] || [ "$load_seconds" -gt 15 ]; then
-  echo "usage: bash scripts/bench.sh [LOAD_SECONDS: 1 to 15, default 4]" >&2
+  echo "usage: bash scripts/bench.sh [LOAD_SECONDS: 1 to 15, default 3]" >&2
   exit 2
 fi
 
@@ -50,7 +51,7 @@ measure_speed
 echo "== footprint"
 measure_memory
 measure_exe_size
-echo "== loopback server beside nginx (wrk: 2 threads, 64 connections, ${load_seconds} s)"
+echo "== loopback server beside nginx (wrk: 2 threads, 64 connections, ${load_seconds} s, best of $load_rounds rounds)"
 measure_server
 
 echo
