@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Footprint, sourced by scripts/bench.sh: resident memory of the Linux program idle after start-up
 # and at the end of a scan, and the size of the stripped Windows program without the page and logo.
 # Expects the helpers of bench/lib.sh, $windows_exe and $root.

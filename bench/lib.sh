@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers of scripts/bench.sh, sourced by it: the table rows, the program under test, free ports.
 # Expects: $work (a temporary folder of this run), $program (the Linux program), $rows (the table file).
 
@@ -48,7 +49,7 @@ free_port() {
 listen_port() {
   local pid=$1 inodes hex
   for _ in $(seq 100); do
-    inodes=$(ls -l "/proc/$pid/fd" 2>/dev/null | sed -n 's/.*socket:\[\([0-9]*\)\]$/\1/p' | tr '\n' ' ')
+    inodes=$(find "/proc/$pid/fd" -mindepth 1 -printf '%l\n' 2>/dev/null | sed -n 's/^socket:\[\([0-9]*\)\]$/\1/p' | tr '\n' ' ')
     # Columns: sl local_address rem_address st ... inode (10th); state 0A is LISTEN.
     hex=$(awk -v inodes=" $inodes " '$4 == "0A" && index(inodes, " " $10 " ") { split($2, a, ":"); print a[2]; exit }' \
       "/proc/$pid/net/tcp" 2>/dev/null || true)
@@ -80,12 +81,15 @@ start_program() {
   if [ ${#isolate[@]} -gt 0 ]; then
     program_pid=""
     for _ in $(seq 100); do
-      program_pid=$(cat "/proc/$launcher/task/$launcher/children" 2>/dev/null | awk '{ print $1 }')
+      program_pid=$(awk '{ print $1 }' "/proc/$launcher/task/$launcher/children" 2>/dev/null)
       [ -z "$program_pid" ] || break
       sleep 0.05
     done
   fi
-  [ -n "$program_pid" ] && program_port=$(listen_port "$program_pid") || { echo "the program did not listen" >&2; return 1; }
+  if [ -z "$program_pid" ] || ! program_port=$(listen_port "$program_pid"); then
+    echo "the program did not listen" >&2
+    return 1
+  fi
   program_launcher=$launcher
 }
 

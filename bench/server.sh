@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The loopback server under load, sourced by scripts/bench.sh: wrk against "/status" and "/ping" of
 # the Linux program and against nginx serving files of the same sizes, in the same run; then how
 # long "/ping" takes while wrk floods "/status". Traffic goes to 127.0.0.1 only.

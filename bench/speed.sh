@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Speed of the scan engine, sourced by scripts/bench.sh: velmora-bench (Google Benchmark) for match,
 # the trace walk and a whole scan; hyperfine for the grep and find baselines on the same inputs.
 # Expects the helpers of bench/lib.sh, $build and $inputs.
