@@ -120,3 +120,13 @@ TEST(killProfileBrowsers, endsOnlyTheBrowsersOfTheProgramsProfile) {
     user->wait();
     notBrowser->wait();
 }
+
+TEST(openURL, leavesNoZombieBehind) {
+    onlyFixtures env;
+    env.tools.addTool("xdg-open");
+    openURL("https://velmora.example/indir");
+    ASSERT_TRUE(waitUntil([&] { return env.tools.callsOf("xdg-open").size() == 1; }));
+    const std::uint32_t pid = env.tools.callsOf("xdg-open")[0].pid;
+    // Ended and collected: its /proc entry goes away entirely.
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }));
+}

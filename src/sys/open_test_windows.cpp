@@ -76,6 +76,7 @@ TEST(openWindow, startsTheFirstExistingCandidateWithTheWindowArguments) {
         const std::vector<fixtureCall> calls = pc.tools.calls();
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].args, windowArguments(url, profileDir()));
+        EXPECT_EQ(calls[0].show, SW_HIDE);
         std::string profileArg = "--user-data-dir=";
         profileArg += fromFsPath(pc.local / "Velmora-Tarsk" / "profil");
         EXPECT_EQ(calls[0].args[1], profileArg);
@@ -96,6 +97,7 @@ TEST(openWindow, fallsBackToCmdStartAndGivesNoWindow) {
     ASSERT_TRUE(waitUntil([&] { return pc.tools.callsOf("cmd").size() == 1; }));
     const fixtureCall call = pc.tools.callsOf("cmd")[0];
     EXPECT_EQ(call.args, (std::vector<std::string>{"/c", "start", "", url}));
+    EXPECT_EQ(call.show, SW_HIDE);
     EXPECT_EQ(call.cmdline, std::string("cmd /c start \"\" ").append(url));
     EXPECT_TRUE(fs::is_directory(toFsPath(profileDir())));  // created also without a browser
 }

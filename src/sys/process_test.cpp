@@ -95,6 +95,7 @@ TEST(run, passesEveryArgumentExactly) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, args);
 #ifdef _WIN32
+    EXPECT_EQ(calls[0].show, SW_HIDE);
     // The command line starts with the name as given.
     EXPECT_EQ(calls[0].cmdline.rfind("velmora-echo plain \"with space\" \"tab\there\" \"\" ", 0), 0u) << calls[0].cmdline;
 #endif

@@ -72,6 +72,7 @@ std::vector<fixtureCall> fixtureTools::calls() const {
         call.args = j.value("args", std::vector<std::string>{});
         call.pid = j.value("pid", 0u);
         call.cmdline = j.value("cmdline", "");
+        call.show = j.value("show", -1);
         calls.push_back(std::move(call));
     }
     return calls;

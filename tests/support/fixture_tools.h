@@ -20,6 +20,7 @@ struct fixtureCall {
     std::vector<std::string> args;  // the arguments after the program name, as received
     std::uint32_t pid = 0;
     std::string cmdline;            // the raw command line (Windows only)
+    int show = -1;                  // the start-up show state asked for (Windows only; -1: none)
 };
 
 class fixtureTools {

@@ -7,10 +7,11 @@
 // Environment:
 //   VELMORA_FIXTURE_LOG  when set, one JSON line per start is appended to that file before anything
 //                        else happens:
-//                          {"name":"taskkill","args":["/PID","812","/T","/F"],"pid":4242,"cmdline":"…"}
+//                          {"name":"taskkill","args":["/PID","812","/T","/F"],"pid":4242,"cmdline":"…","show":0}
 //                        args are the arguments after the program name, exactly as received (on
-//                        Windows as CommandLineToArgvW parses the command line); cmdline is the raw
-//                        command line (Windows only; absent on POSIX).
+//                        Windows as CommandLineToArgvW parses the command line). Windows only: cmdline
+//                        is the raw command line; show is the start-up show state (0 = SW_HIDE) when
+//                        the starter asked for one (STARTF_USESHOWWINDOW), absent otherwise.
 //   VELMORA_FIXTURE_DIR  the folder of the scripts; NAME's script is the file NAME.fixture there.
 //
 // Script: one instruction per line; empty lines and lines starting with "#" are ignored; a line's
@@ -58,6 +59,7 @@ struct invocation {
     std::string name;
     std::vector<std::string> args;
     std::string cmdline;  // Windows only
+    int show = -1;        // Windows only: the requested show state, -1 when none
     fs::path self;        // this program's file
 };
 
@@ -108,6 +110,10 @@ invocation readInvocation(int, char**) {
     const DWORD n = GetModuleFileNameW(nullptr, file, 32768);
     inv.self = fs::path(std::wstring(file, n));
     inv.name = toolName(utf8(inv.self.filename().c_str()));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    GetStartupInfoW(&startup);
+    if (startup.dwFlags & STARTF_USESHOWWINDOW) inv.show = startup.wShowWindow;
     const wchar_t* line = GetCommandLineW();
     inv.cmdline = utf8(line);
     int count = 0;
@@ -252,6 +258,10 @@ std::string logLine(const invocation& inv) {
 #ifdef _WIN32
     line += ",\"cmdline\":";
     line += jsonString(inv.cmdline);
+    if (inv.show >= 0) {
+        line += ",\"show\":";
+        line += std::to_string(inv.show);
+    }
 #endif
     line += "}\n";
     return line;
