@@ -9,7 +9,7 @@ packages=(
   libboost-dev nlohmann-json3-dev libcurl4-openssl-dev unicode-data
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-  wine wine64 xvfb xauth openssl
+  wine wine64 xvfb xauth openssl curl iproute2 procps
   chromium webp imagemagick
   nginx wrk hyperfine
   libsqlite3-dev libsodium-dev libssl-dev sqlite3

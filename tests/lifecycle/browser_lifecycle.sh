@@ -60,6 +60,7 @@ root_flag=""
   --disable-sync --user-data-dir="$work/other-profile" about:blank >/dev/null 2>&1 &
 other=$!
 pids+=("$other")
+disown "$other"
 sleep 2
 
 echo "-- closing the app window ends the program"
