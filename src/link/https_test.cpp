@@ -62,6 +62,7 @@ TEST(Https, PostSendsHeadersAndBodyBytesAsGiven) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].header("content-type"), "application/json");
+    EXPECT_FALSE(requests[0].hasHeader("Expect"));
     EXPECT_EQ(requests[0].body, body);
 }
 

@@ -222,3 +222,19 @@ TEST_F(VersionCheck, TheRoutesSeeTheOutcome) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LinkTargets, TheProgramUsesTheCompiledInOriginsAndLimits) {
+    const linkTarget version = versionLink();
+    const linkTarget result = reportLink();
+    for (const linkTarget& t : {version, result}) {
+        EXPECT_EQ(t.shopOrigin, shopOrigin);
+        EXPECT_EQ(t.siteOrigin, siteOrigin);
+        EXPECT_EQ(t.extraCaFile, "");  // only tests add a CA
+    }
+    EXPECT_EQ(version.limit, 8s);
+    EXPECT_EQ(result.limit, 20s);
+}
+
+}  // namespace
