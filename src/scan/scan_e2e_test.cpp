@@ -103,17 +103,21 @@ TEST(ScanEndToEnd, StartStatusDoneWithFixtureTools) {
     resetRecordsForTest();
     status.pause = 250ms;  // long enough for the polling below to see every step
     scanTask scan;
-    routeMux mux;
-    registerRoutes(mux, routeDeps{.page = "<html></html>",
-                                  .shutdown = [] {},
-                                  .startScan = [&scan] { scan.start(); },
-                                  .openURL = [](const std::string&) {}});
+    // The server's connection tasks may still be closing after the test: like the program's own
+    // server, this one and its routes are never freed (held by statics, so no leak is reported).
+    static routeMux* mux;
+    static loopbackServer* server;
+    mux = new routeMux;
+    registerRoutes(*mux, routeDeps{.page = "<html></html>",
+                                   .shutdown = [] {},
+                                   .startScan = [&scan] { scan.start(); },
+                                   .openURL = [](const std::string&) {}});
     std::string error;
-    std::unique_ptr<loopbackServer> server = loopbackServer::listen(error);
+    server = loopbackServer::listen(error).release();
     ASSERT_TRUE(server) << error;
     const std::uint16_t port = server->port();
-    const httpHandler handler = loopbackOnly(port, [&mux](const httpRequest& r) { return mux.serve(r); });
-    std::thread serving([&] { server->serve(handler); });
+    const httpHandler handler = loopbackOnly(port, [](const httpRequest& r) { return mux->serve(r); });
+    std::thread serving([&handler] { server->serve(handler); });
 
     const httpReply started = httpCall(port, {.method = "POST",
                                               .target = "/start",
@@ -125,9 +129,10 @@ TEST(ScanEndToEnd, StartStatusDoneWithFixtureTools) {
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (std::chrono::steady_clock::now() < deadline) {
         const httpReply reply = httpGet(port, "/status");
-        ASSERT_TRUE(reply.ok);
-        const nlohmann::json body = nlohmann::json::parse(reply.body);
-        const progressSeen now{body["state"], body["progress"], body["step"]};
+        const nlohmann::json body = nlohmann::json::parse(reply.body, nullptr, false);
+        EXPECT_TRUE(reply.ok && body.is_object()) << reply.body;
+        if (!reply.ok || !body.is_object()) break;
+        const progressSeen now{body.value("state", ""), body.value("progress", std::int64_t{-1}), body.value("step", "")};
         if (seen.empty() || !(seen.back() == now)) seen.push_back(now);
         if (now.state == "done") break;
         std::this_thread::sleep_for(2ms);

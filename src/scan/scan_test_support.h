@@ -12,6 +12,10 @@
 #include "support/test_env.h"
 #include "sys/sys.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 // A machine whose tools print recorded outputs, chosen by the tool name and its arguments joined
 // with "|" ("tasklist|/fo|csv|/nh"); any other call prints nothing. Every call is recorded.
 struct fakeMachine {
@@ -55,6 +59,20 @@ struct findingLog {
 
 inline std::string hist(std::string_view keyword) {
     return std::string(keyword) + std::string(historySuffix);
+}
+
+// Makes a symbolic link to a folder; false where this system or user cannot.
+inline bool makeFolderLink(const std::filesystem::path& target, const std::filesystem::path& link) {
+#ifdef _WIN32
+    // std::filesystem cannot make links with this toolchain on Windows; Wine answers success
+    // without making one, so the link is looked for afterwards.
+    return CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2 /* unprivileged */) &&
+           GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(target, link, ec);
+    return !ec;
+#endif
 }
 
 // A recorded tool output from tests/fixtures/scan.

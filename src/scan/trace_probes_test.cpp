@@ -81,9 +81,7 @@ TEST(ScanMinecraft, LinkLoopIsNamedOnceNotFollowed) {
     tempDir dir;
     const fs::path mods = dir.path() / ".minecraft" / "mods";
     writeFile(mods / "sub" / "kami.jar", "");
-    std::error_code ec;
-    fs::create_directory_symlink(mods, mods / "sub" / "vape-loop", ec);
-    if (ec) GTEST_SKIP() << "folder links cannot be made here: " << ec.message();
+    if (!makeFolderLink(mods, mods / "sub" / "vape-loop")) GTEST_SKIP() << "folder links cannot be made here";
     scopedEnv appdata("APPDATA", dir.str());
     scopedEnv home("USERPROFILE", std::nullopt);
     EXPECT_EQ(probe(scanMinecraft), (texts{"kami", "vape"}));

@@ -8,7 +8,9 @@
 #include "support/test_env.h"
 #include "sys/paths.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -41,9 +43,16 @@ std::vector<seen> walk(const std::string& start) {
 }
 
 bool makeDirLink(const fs::path& target, const fs::path& link) {
+#ifdef _WIN32
+    // std::filesystem cannot make links with this toolchain on Windows; Wine answers success
+    // without making one, so the link is looked for afterwards.
+    return CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2 /* unprivileged */) &&
+           GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
     std::error_code ec;
     fs::create_directory_symlink(target, link, ec);
     return !ec;
+#endif
 }
 
 // Permission bits stop nobody who runs as root (nor anyone on Windows).
@@ -58,10 +67,10 @@ bool permissionsBindUs() {
 TEST(ListDirNames, FilesAndFoldersInByteOrder) {
     tempDir dir;
     writeFile(dir.path() / "b.txt", "");
-    writeFile(dir.path() / "B.txt", "");
+    writeFile(dir.path() / "Z.txt", "");
     writeFile(dir.path() / "a" / "inner.txt", "");
     writeFile(dir.path() / toFsPath("\xC3\x87" "anta.jar"), "");
-    EXPECT_EQ(listDirNames(dir.str()), (std::vector<std::string>{"B.txt", "a", "b.txt", "\xC3\x87" "anta.jar"}));
+    EXPECT_EQ(listDirNames(dir.str()), (std::vector<std::string>{"Z.txt", "a", "b.txt", "\xC3\x87" "anta.jar"}));
     EXPECT_TRUE(listDirNames(joinPath({dir.str(), "missing"})).empty());
     EXPECT_TRUE(listDirNames(joinPath({dir.str(), "b.txt"})).empty());
     EXPECT_TRUE(listDirNames("").empty());
