@@ -367,6 +367,7 @@ flow('start-refused-then-vendor-down', {}, async ({ page, prog }) => {
   releaseAbort();
   await waitText(page, '#err', TEXT.startError);
   check(!(await page.isDisabled('#start')), 'button enabled again after a failed request');
+  await shot(page, 'consent-start-error');
 
   // The real /start: the run cannot reach the vendor.
   await page.unroute('**/start');
