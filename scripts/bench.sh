@@ -35,7 +35,7 @@ rows=$work/rows.tsv
 program_pid=""
 nginx_pid=""
 cleanup() {
-  [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
+  [ -z "$program_pid" ] || kill -KILL "$program_pid" 2>/dev/null || true  # process 1 of its own PID namespace
   [ -z "$nginx_pid" ] || kill "$nginx_pid" 2>/dev/null || true
   rm -rf "$work"
 }
