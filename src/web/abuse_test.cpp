@@ -246,6 +246,9 @@ TEST_F(LoopbackAbuse, FiveHundredIdleConnectionsLeavePingAndStatusAnswered) {
         }
         idle.push_back(std::move(c));
     }
+    // Held means accepted: on Linux each accepted connection has its server thread (a slow build,
+    // such as the ThreadSanitizer one, takes a moment to start 500 of them).
+    if (threadsBefore > 0) waitUntil([&] { return threadCount() >= threadsBefore + idleCount; }, 20s);
     latencies l;
     for (int round = 0; round < 25; ++round) l.probe(port);
     const int threadsHeld = threadCount();
@@ -456,8 +459,9 @@ TEST_F(LoopbackAbuse, ConcurrentStartsBeginOneRunAtATime) {
 
 TEST_F(LoopbackAbuse, VersionCheckRacesVersionAndStatus) {
     // A stand-in vendor server over plain HTTP on loopback that answers the version query slowly.
+    // It serves until the test program ends, like the routes' server, so it is never destroyed.
     std::string error;
-    static std::unique_ptr<loopbackServer> vendor = loopbackServer::listen(error);
+    static loopbackServer* vendor = loopbackServer::listen(error).release();
     ASSERT_TRUE(vendor) << error;
     static std::once_flag serving;
     std::call_once(serving, [] {
