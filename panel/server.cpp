@@ -24,65 +24,70 @@ namespace ssl = asio::ssl;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+using steadyClock = std::chrono::steady_clock;
 
 namespace {
 
 // More connections than this at once are closed at once rather than given a thread each.
-constexpr int maxConnections = 512;
+constexpr std::size_t maxConnections = 512;
 
-using steadyClock = std::chrono::steady_clock;
-
-// The connections that are waiting for a request, with the time by which it must have arrived.
-// A watcher thread shuts down the sockets that miss it, which ends the blocked read.
-struct readDeadlines {
+// The open connections, each with the time by which its next request must have arrived. Sockets
+// that miss it are shut down, which ends their blocked read; stopping the server shuts down all
+// of them and waits until their threads are done.
+class connectionTable {
+public:
     struct entry {
         int fd;
         steadyClock::time_point deadline;  // max(): not reading now
     };
-    std::mutex mu;
-    std::list<entry> entries;
+    using handle = std::list<entry>::iterator;
 
-    std::list<entry>::iterator add(int fd) {
-        std::lock_guard lock(mu);
-        return entries.insert(entries.end(), {fd, steadyClock::time_point::max()});
+    std::size_t size() {
+        std::lock_guard lock(mu_);
+        return entries_.size();
     }
-    void set(std::list<entry>::iterator it, steadyClock::time_point deadline) {
-        std::lock_guard lock(mu);
-        it->deadline = deadline;
+    handle add(int fd) {
+        std::lock_guard lock(mu_);
+        return entries_.insert(entries_.end(), {fd, steadyClock::time_point::max()});
     }
-    // Called before the socket is closed, so the watcher never touches a reused descriptor.
-    void remove(std::list<entry>::iterator it) {
-        std::lock_guard lock(mu);
-        entries.erase(it);
+    void setDeadline(handle h, steadyClock::time_point deadline) {
+        std::lock_guard lock(mu_);
+        h->deadline = deadline;
+    }
+    // Called before the socket is closed, so that no descriptor is shut down after its reuse.
+    void remove(handle h) {
+        std::lock_guard lock(mu_);
+        entries_.erase(h);
+        if (entries_.empty()) empty_.notify_all();
     }
     void shutDownLate(steadyClock::time_point now) {
-        std::lock_guard lock(mu);
-        for (entry& e : entries) {
+        std::lock_guard lock(mu_);
+        for (entry& e : entries_) {
             if (e.deadline < now) {
                 ::shutdown(e.fd, SHUT_RDWR);
                 e.deadline = steadyClock::time_point::max();
             }
         }
     }
+    void shutDownAllAndWait() {
+        std::unique_lock lock(mu_);
+        for (entry& e : entries_) ::shutdown(e.fd, SHUT_RDWR);
+        empty_.wait(lock, [this] { return entries_.empty(); });
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable empty_;
+    std::list<entry> entries_;
 };
 
-}  // namespace
-
-struct panelServer::impl {
-    asio::io_context io;
-    tcp::acceptor acceptor{io};
-    std::shared_ptr<ssl::context> tls;  // shared with the connection threads, which may outlive the server
-    std::atomic<bool> stopping{false};
-    std::shared_ptr<std::atomic<int>> connections = std::make_shared<std::atomic<int>>(0);
-    std::uint16_t port = 0;
-    std::string host;
-    std::chrono::milliseconds readTimeout{30000};
-    std::shared_ptr<readDeadlines> deadlines = std::make_shared<readDeadlines>();
-    std::mutex watchMu;
-    std::condition_variable watchWake;
+struct connectionInfo {
+    std::string remote;
+    bool secure;
+    connectionTable& table;
+    connectionTable::handle handle;
+    std::chrono::milliseconds readTimeout;
 };
-
-namespace {
 
 template <typename Stream>
 void answerMalformed(Stream& stream, http::status code) {
@@ -95,14 +100,6 @@ void answerMalformed(Stream& stream, http::status code) {
     http::write(stream, res, ec);
 }
 
-struct connectionInfo {
-    std::string remote;
-    bool secure;
-    readDeadlines& deadlines;
-    std::list<readDeadlines::entry>::iterator watch;
-    std::chrono::milliseconds readTimeout;
-};
-
 template <typename Stream>
 void serveRequests(Stream& stream, const connectionInfo& conn, const panelHandler& handler) {
     beast::flat_buffer buffer;
@@ -110,9 +107,9 @@ void serveRequests(Stream& stream, const connectionInfo& conn, const panelHandle
         http::request_parser<http::string_body> parser;
         parser.body_limit(maxReportBytes);
         beast::error_code ec;
-        conn.deadlines.set(conn.watch, steadyClock::now() + conn.readTimeout);
+        conn.table.setDeadline(conn.handle, steadyClock::now() + conn.readTimeout);
         http::read(stream, buffer, parser, ec);
-        conn.deadlines.set(conn.watch, steadyClock::time_point::max());
+        conn.table.setDeadline(conn.handle, steadyClock::time_point::max());
         if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
             ec == ssl::error::stream_truncated)
             return;
@@ -151,29 +148,35 @@ void serveRequests(Stream& stream, const connectionInfo& conn, const panelHandle
     }
 }
 
-void session(tcp::socket socket, ssl::context* tls, readDeadlines& deadlines, std::chrono::milliseconds readTimeout,
-             const panelHandler& handler) {
+void session(tcp::socket& socket, ssl::context* tls, const connectionInfo& conn, const panelHandler& handler) {
     beast::error_code ec;
-    const auto peer = socket.remote_endpoint(ec);
-    connectionInfo conn{ec ? std::string() : peer.address().to_string(), tls != nullptr, deadlines,
-                        deadlines.add(socket.native_handle()), readTimeout};
     if (tls) {
-        ssl::stream<tcp::socket> stream(std::move(socket), *tls);
-        deadlines.set(conn.watch, steadyClock::now() + readTimeout);
+        ssl::stream<tcp::socket&> stream(socket, *tls);
+        conn.table.setDeadline(conn.handle, steadyClock::now() + conn.readTimeout);
         stream.handshake(ssl::stream_base::server, ec);
-        if (!ec) {
-            serveRequests(stream, conn, handler);
-            stream.shutdown(ec);
-        }
-        deadlines.remove(conn.watch);
+        if (ec) return;
+        serveRequests(stream, conn, handler);
+        stream.shutdown(ec);
     } else {
         serveRequests(socket, conn, handler);
         socket.shutdown(tcp::socket::shutdown_send, ec);
-        deadlines.remove(conn.watch);
     }
 }
 
 }  // namespace
+
+struct panelServer::impl {
+    asio::io_context io;
+    tcp::acceptor acceptor{io};
+    std::unique_ptr<ssl::context> tls;
+    std::atomic<bool> stopping{false};
+    std::uint16_t port = 0;
+    std::string host;
+    std::chrono::milliseconds readTimeout{30000};
+    connectionTable connections;
+    std::mutex watchMu;
+    std::condition_variable watchWake;
+};
 
 panelServer::panelServer(std::unique_ptr<impl> state) : impl_(std::move(state)) {}
 panelServer::~panelServer() = default;
@@ -182,7 +185,7 @@ std::unique_ptr<panelServer> panelServer::listen(const listenSettings& settings,
     auto state = std::make_unique<impl>();
     beast::error_code ec;
     if (!settings.tlsCert.empty()) {
-        state->tls = std::make_shared<ssl::context>(ssl::context::tls_server);
+        state->tls = std::make_unique<ssl::context>(ssl::context::tls_server);
         state->tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                                 ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
         state->tls->use_certificate_chain_file(settings.tlsCert, ec);
@@ -215,42 +218,48 @@ std::unique_ptr<panelServer> panelServer::listen(const listenSettings& settings,
 std::uint16_t panelServer::port() const { return impl_->port; }
 
 void panelServer::serve(panelHandler handler) {
-    auto shared = std::make_shared<panelHandler>(std::move(handler));
+    impl& state = *impl_;
     // Looks for late connections several times per timeout.
-    std::thread watcher([state = impl_.get()] {
-        const auto period = std::max(state->readTimeout / 4, std::chrono::milliseconds(1));
-        std::unique_lock lock(state->watchMu);
-        while (!state->stopping) {
-            state->watchWake.wait_for(lock, period, [state] { return state->stopping.load(); });
-            state->deadlines->shutDownLate(steadyClock::now());
+    std::thread watcher([&state] {
+        const auto period = std::max(state.readTimeout / 4, std::chrono::milliseconds(1));
+        std::unique_lock lock(state.watchMu);
+        while (!state.stopping) {
+            state.watchWake.wait_for(lock, period, [&state] { return state.stopping.load(); });
+            state.connections.shutDownLate(steadyClock::now());
         }
     });
     for (;;) {
         beast::error_code ec;
-        tcp::socket socket(impl_->io);
-        impl_->acceptor.accept(socket, ec);
-        if (impl_->stopping) {
-            impl_->acceptor.close(ec);
-            {
-                std::lock_guard lock(impl_->watchMu);
-            }
-            impl_->watchWake.notify_all();
-            watcher.join();
-            return;
-        }
+        tcp::socket socket(state.io);
+        state.acceptor.accept(socket, ec);
+        if (state.stopping) break;
         if (ec) {
             // A failed accept (too many open files, say) leaves the server running.
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        if (impl_->connections->load() >= maxConnections) continue;  // the socket closes here
-        impl_->connections->fetch_add(1);
-        std::thread([s = std::move(socket), shared, tls = impl_->tls, count = impl_->connections,
-                     deadlines = impl_->deadlines, timeout = impl_->readTimeout]() mutable {
-            session(std::move(s), tls.get(), *deadlines, timeout, *shared);
-            count->fetch_sub(1);
+        if (state.connections.size() >= maxConnections) continue;  // the socket closes here
+        const auto peer = socket.remote_endpoint(ec);
+        connectionInfo conn{ec ? std::string() : peer.address().to_string(), state.tls != nullptr, state.connections,
+                            state.connections.add(socket.native_handle()), state.readTimeout};
+        // The socket is destroyed before its entry goes: once the table is empty, serve() may
+        // return and the io_context that the socket belongs to may go with it.
+        auto owned = std::make_unique<tcp::socket>(std::move(socket));
+        std::thread([s = std::move(owned), conn, &state, &handler]() mutable {
+            session(*s, state.tls.get(), conn, handler);
+            s.reset();
+            state.connections.remove(conn.handle);
         }).detach();
     }
+    beast::error_code ignored;
+    state.acceptor.close(ignored);
+    {
+        std::lock_guard lock(state.watchMu);
+    }
+    state.watchWake.notify_all();
+    watcher.join();
+    // Every connection thread has finished with the handler and the sockets before serve returns.
+    state.connections.shutDownAllAndWait();
 }
 
 void panelServer::stop() {
