@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 
+#include "core/unicode.h"
 #include "sys/app_window.h"
 #include "sys/paths.h"
 #include "sys/proc_posix.h"
@@ -86,5 +87,6 @@ void killProfileBrowsers(std::chrono::milliseconds bound) {
 }
 
 bool isBrowser(std::string_view exeName) {
-    return exeName == "msedge" || exeName == "chrome" || exeName == "chromium";
+    const std::string name = lowerText(exeName);
+    return name == "msedge" || name == "chrome" || name == "chromium";
 }

@@ -28,8 +28,9 @@ TEST(listModulePaths, isEmptyForAProcessThatDoesNotExist) {
 
 TEST(windowTitles, isEmptyOnThisPlatform) { EXPECT_TRUE(windowTitles().empty()); }
 
-TEST(isBrowser, namesTheBrowsersOfThisPlatform) {
+TEST(isBrowser, namesTheBrowsersOfThisPlatformInAnyCase) {
     EXPECT_TRUE(isBrowser("chromium"));
+    EXPECT_TRUE(isBrowser("Chromium"));
     EXPECT_TRUE(isBrowser("chrome"));
     EXPECT_TRUE(isBrowser("msedge"));
     EXPECT_FALSE(isBrowser("chromium-browser-helper"));
