@@ -102,6 +102,18 @@ TEST(openWindow, fallsBackToCmdStartAndGivesNoWindow) {
     EXPECT_TRUE(fs::is_directory(toFsPath(profileDir())));  // created also without a browser
 }
 
+TEST(openWindow, neverStartsABrowserFromTheCurrentFolder) {
+    fakePc pc;
+    pc.tools.addTool("cmd");
+    scopedEnv x86("ProgramFiles(x86)", std::nullopt);
+    tempDir here;
+    fixtureTools::copyToolTo(fakePc::edge(here.path()));
+    scopedCurrentDir cd(here.path());
+    EXPECT_EQ(openWindow("http://127.0.0.1:49154/"), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pc.tools.callsOf("cmd").size() == 1; }));
+    EXPECT_TRUE(pc.tools.callsOf("msedge").empty());
+}
+
 TEST(killProfileBrowsers, runsTheScriptAndReturnsAtTheBoundWhenPowershellIsSlow) {
     fixtureTools tools;
     tools.addTool("powershell");

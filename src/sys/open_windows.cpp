@@ -36,15 +36,22 @@ std::unique_ptr<childProcess> openWindow(const std::string& pageURL) {
 
     const std::string edge = "Microsoft\\Edge\\Application\\msedge.exe";
     const std::string chrome = "Google\\Chrome\\Application\\chrome.exe";
+    // A folder variable that is not set would leave a path relative to the current folder, and a
+    // browser is never started from there.
+    auto under = [](const char* variable, const std::string& tail) {
+        const std::string folder = envValue(variable);
+        return folder.empty() ? std::string() : joinPath({folder, tail});
+    };
     const std::vector<std::string> candidates = {
-        joinPath({envValue("ProgramFiles(x86)"), edge}),
-        joinPath({envValue("ProgramFiles"), edge}),
-        joinPath({envValue("ProgramFiles"), chrome}),
-        joinPath({envValue("ProgramFiles(x86)"), chrome}),
-        joinPath({envValue("LocalAppData"), chrome}),
+        under("ProgramFiles(x86)", edge),
+        under("ProgramFiles", edge),
+        under("ProgramFiles", chrome),
+        under("ProgramFiles(x86)", chrome),
+        under("LocalAppData", chrome),
     };
     const std::vector<std::string> args = windowArguments(pageURL, profile);
     for (const std::string& candidate : candidates) {
+        if (candidate.empty()) continue;
         const std::u16string path = utf8ToUtf16(candidate);
         if (GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())) == INVALID_FILE_ATTRIBUTES) continue;
         if (std::unique_ptr<childProcess> browser = startProcess(candidate, args)) return browser;
