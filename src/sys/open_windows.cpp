@@ -9,7 +9,6 @@
 #include "sys/app_window.h"
 #include "sys/files.h"
 #include "sys/paths.h"
-#include "sys/process_windows.h"
 #include "sys/sys.h"
 
 void killPid(std::uint32_t pid) {
