@@ -29,11 +29,12 @@ constexpr std::array<std::string_view, 5> macroWords = {
 
 namespace {
 
-// Every keyword is non-empty lower-case ASCII (the matcher searches the lower-cased text bytewise).
+// Every keyword is lower-case ASCII and at least three bytes long: the matcher searches the
+// lower-cased text bytewise and filters positions by their first three bytes.
 template <std::size_t N>
 constexpr bool allLowerAscii(const std::array<std::string_view, N>& table) {
     for (std::string_view word : table) {
-        if (word.empty()) return false;
+        if (word.size() < 3) return false;
         for (char c : word) {
             const auto b = static_cast<unsigned char>(c);
             if (b >= 0x80 || (b >= 'A' && b <= 'Z')) return false;

@@ -19,6 +19,8 @@ std::string_view wordAt(std::size_t i) {
 
 using foundSet = std::bitset<wordCount>;
 
+const unsigned char* bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
 // Emits the findings of the keywords found, cheat rows first, each table in its order.
 void emitFound(const foundSet& found, const emitFn& emit, bool history) {
     for (std::size_t i = 0; i < cheatWords.size(); ++i) {
@@ -38,28 +40,28 @@ void emitFound(const foundSet& found, const emitFn& emit, bool history) {
     }
 }
 
-// The keywords grouped by their first two bytes: a bit per byte pair that starts some keyword
-// (small enough to stay in the first-level cache), and for each pair the keywords that start with it.
+// The keywords (each at least three bytes long, checked with the tables) grouped by their first
+// two bytes, and a filter on their first three: a bit per hash
+// of three bytes that start some keyword (small enough to stay in the first-level cache), so that
+// almost every position of a text is passed over after one test.
 struct pairIndex {
     std::bitset<65536> starts;
     std::array<std::uint8_t, 65537> first{};  // offsets into ids, by pair
     std::array<std::uint8_t, wordCount> ids{};
 
-    static unsigned pairOf(std::string_view s, std::size_t i) {
-        return static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8 |
-               static_cast<unsigned char>(s[i + 1]);
-    }
+    static unsigned pairOf(const unsigned char* s) { return static_cast<unsigned>(s[0]) << 8 | s[1]; }
+    static unsigned hashOf(const unsigned char* s) { return (s[0] * 1024u ^ s[1] * 32u ^ s[2]) & 0xFFFFu; }
 
     pairIndex() {
         static_assert(wordCount < 256);
         std::array<std::uint8_t, 65537> count{};
-        for (std::size_t i = 0; i < wordCount; ++i) ++count[pairOf(wordAt(i), 0) + 1];
+        for (std::size_t i = 0; i < wordCount; ++i) ++count[pairOf(bytes(wordAt(i))) + 1];
         for (std::size_t p = 1; p < count.size(); ++p) count[p] = static_cast<std::uint8_t>(count[p] + count[p - 1]);
         first = count;
         for (std::size_t i = 0; i < wordCount; ++i) {  // in table order within each pair
-            const unsigned p = pairOf(wordAt(i), 0);
+            const unsigned p = pairOf(bytes(wordAt(i)));
             ids[count[p]++] = static_cast<std::uint8_t>(i);
-            starts.set(p);
+            starts.set(hashOf(bytes(wordAt(i))));
         }
     }
 };
@@ -67,6 +69,35 @@ struct pairIndex {
 const pairIndex& index() {
     static const pairIndex built;
     return built;
+}
+
+// The text as the keywords see it, made in one tight pass. The keywords are ASCII, so of the
+// lower-cased text only its ASCII characters and where they stand next to each other matter: ASCII
+// letters are lowered; the two characters whose simple lower-case mapping is ASCII, "İ" (U+0130) to
+// "i" and the Kelvin sign (U+212A) to "k", become that letter; every other byte of 0x80 and above
+// becomes 0x80, which no keyword holds. A lead byte is never a continuation byte, so both sequences
+// are recognised wherever they occur, exactly as the UTF-8 decoder of lowerText reads them.
+void foldForKeywords(std::string_view text, std::string& out) {
+    out.resize(text.size());
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    char* dst = out.data();
+    const std::size_t n = text.size();
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+            dst[w++] = static_cast<char>(static_cast<unsigned>(b - 'A') < 26u ? b + 32 : b);
+        } else if (b == 0xC4 && i + 1 < n && in[i + 1] == 0xB0) {
+            dst[w++] = 'i';
+            ++i;
+        } else if (b == 0xE2 && i + 2 < n && in[i + 1] == 0x84 && in[i + 2] == 0xAA) {
+            dst[w++] = 'k';
+            i += 2;
+        } else {
+            dst[w++] = static_cast<char>(0x80);
+        }
+    }
+    out.resize(w);
 }
 
 }  // namespace
@@ -79,15 +110,15 @@ bool isPureClient(std::string_view keyword) {
 }
 
 void match(std::string_view text, const emitFn& emit, bool history) {
-    const std::string lower = lowerText(text);
+    std::string lower;
+    foldForKeywords(text, lower);
     const pairIndex& idx = index();
-    const char* data = lower.data();
+    const unsigned char* data = bytes(lower);
     const std::size_t n = lower.size();
     foundSet found;
-    // Every keyword is at least two bytes long, so only positions with a following byte can start one.
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const unsigned p = pairIndex::pairOf(lower, i);
-        if (!idx.starts[p]) continue;
+    for (std::size_t i = 0; i + 2 < n; ++i) {
+        if (!idx.starts[pairIndex::hashOf(data + i)]) continue;
+        const unsigned p = pairIndex::pairOf(data + i);
         for (std::size_t k = idx.first[p]; k < idx.first[p + 1]; ++k) {
             const std::size_t id = idx.ids[k];
             if (found[id]) continue;

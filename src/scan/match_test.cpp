@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/unicode.h"
 #include "scan/keywords.h"
 
 namespace {
@@ -99,6 +100,12 @@ TEST(Match, EdgeCases) {
         {"\xff\xfewurst", false, {"wurst"}},
         {"xray", false, {}},
         {"xray ", false, {"xray "}},
+        // The Kelvin sign lower-cases to "k"; cut sequences and stray bytes only separate letters.
+        {"\xE2\x84\xAA" "AMI", false, {"kami"}},
+        {"wur\xC4st", false, {}},
+        {"va\x80pe", false, {}},
+        {"VAPE\xC4", false, {"vape"}},
+        {"vape\xE2\x84", false, {"vape"}},
     };
     for (const matchCase& c : cases) {
         EXPECT_EQ(findings(c.text, c.history), c.expected) << '"' << c.text << "\" history=" << c.history;
@@ -138,11 +145,22 @@ TEST(Match, AllKeywordsInOneText) {
     for (std::size_t i = 0; i < pureClients.size(); ++i) EXPECT_EQ(past[i], hist(pureClients[i]));
 }
 
+// match reads only the ASCII letters of the lower-cased text; it relies on these two being the only
+// characters beyond ASCII whose simple lower-case mapping is ASCII.
+TEST(Match, OnlyTwoCharactersLowerToAscii) {
+    std::vector<char32_t> toAscii;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (lowerRune(c) < 0x80) toAscii.push_back(c);
+    }
+    EXPECT_EQ(toAscii, (std::vector<char32_t>{0x130, 0x212A}));
+}
+
 // Random texts built from keyword pieces, mixed case, Turkish capitals and stray bytes: the one-pass
 // matcher must agree with the plain search finding for finding.
 TEST(Match, AgreesWithReferenceOnRandomTexts) {
     std::mt19937 rng(20261222);
-    std::vector<std::string> pieces = {" ", "-", "\r\n", "\xC4\xB0", "I", "\xE2\x84\xAA", "\xff", "\xC3", ".exe"};
+    std::vector<std::string> pieces = {" ", "-", "\r\n", "\xC4\xB0", "I", "\xE2\x84\xAA", "\xff", "\xC3", "\xC4",
+                                       "\xE2\x84", "\xB0", "\xAA", ".exe"};
     for (std::string_view w : cheatWords) pieces.emplace_back(w);
     for (std::string_view w : macroWords) pieces.emplace_back(w);
     auto randomCase = [&](std::string s) {
@@ -153,7 +171,7 @@ TEST(Match, AgreesWithReferenceOnRandomTexts) {
     };
     for (int round = 0; round < 2000; ++round) {
         std::string text;
-        const int parts = static_cast<int>(rng() % 12);
+        const int parts = static_cast<int>(rng() % (round % 10 == 0 ? 400 : 12));
         for (int p = 0; p < parts; ++p) {
             std::string piece = randomCase(pieces[rng() % pieces.size()]);
             if (piece.size() > 2 && rng() % 4 == 0) piece.resize(1 + rng() % (piece.size() - 1));  // cut keyword
