@@ -64,7 +64,7 @@ void matchTextPlain(benchmark::State& state) {
 }
 BENCHMARK(matchTextPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
-// The lower-casing that match does first, on its own.
+// The full Unicode lower-casing of the same text (lowerText), for comparison with match.
 void lowerCase(benchmark::State& state) {
     const std::string text = readFile(textFile);
     for (auto _ : state) benchmark::DoNotOptimize(lowerText(text));

@@ -29,7 +29,7 @@ measure_speed() {
   find_ms=$(LC_ALL=C.UTF-8 hyperfine_ms 5 "find $tree/mods $tree/versions -printf '%f\n' | grep -F -i -f $keywords")
 
   row_ratio "match, 4 MiB tool output" "$(bench_ms matchText)" "$grep_ms" ms le 1.5
-  row "  of which lower-casing" "$(fmt "$(bench_ms lowerCase)") ms" - - - -
+  row "  lowerText of the same text" "$(fmt "$(bench_ms lowerCase)") ms" - - - -
   row_ratio "  plain search (one pass per keyword)" "$(bench_ms matchTextPlain)" "$grep_ms" ms le 1.5
   row_ratio "trace walk + match, 200,000 entries" "$(bench_ms traceWalk)" "$find_ms" ms le 1.0
   row "  of which the walk alone" "$(fmt "$(bench_ms walkOnly)") ms" - - - -
