@@ -66,6 +66,13 @@ TEST(PanelConfig, RefusesBadFiles) {
     }
 }
 
+TEST(PanelConfig, ExampleFileIsValid) {
+    const configResult r = loadConfig(PANEL_SOURCE_DIR "/velmora-panel.conf.example");
+    ASSERT_TRUE(r.config) << r.error;
+    EXPECT_EQ(r.config->tokens, std::vector<std::string>{"change-me-1234"});
+    EXPECT_TRUE(r.config->tlsCert.empty());
+}
+
 TEST(PanelConfig, MissingFileIsNamed) {
     const configResult r = loadConfig("/nonexistent/velmora-panel.conf");
     EXPECT_FALSE(r.config);
