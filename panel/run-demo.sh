@@ -26,7 +26,10 @@ if [ -z "$bin" ]; then
 fi
 
 state="$(mktemp -d /tmp/velmora-panel-demo.XXXXXX)"
-trap 'rm -rf "$state"' EXIT
+panel=""
+# On Ctrl-C or SIGTERM the panel is stopped and the temporary folder removed.
+trap '[ -z "$panel" ] || { kill -TERM "$panel" 2>/dev/null; wait "$panel" 2>/dev/null; }; rm -rf "$state"' EXIT
+trap 'exit 0' INT TERM
 cat >"$state/panel.conf" <<CONF
 listen = 127.0.0.1:$port
 database = $state/reports.db
@@ -39,4 +42,6 @@ CONF
 
 printf '%s\n%s\n' "$VELMORA_PANEL_PASSWORD" "$VELMORA_PANEL_PASSWORD" | "$bin" --config "$state/panel.conf" add-staff "$staff"
 echo "run-demo.sh: staff page at http://127.0.0.1:$port/ (account: $staff); Ctrl-C stops the panel"
-"$bin" --config "$state/panel.conf"
+"$bin" --config "$state/panel.conf" &
+panel=$!
+wait "$panel"
