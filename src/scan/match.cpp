@@ -40,11 +40,11 @@ void emitFound(const foundSet& found, const emitFn& emit, bool history) {
     }
 }
 
-// The keywords (each at least three bytes long, checked with the tables) grouped by their first
-// two bytes, and a filter on their first three: a bit per hash
-// of three bytes that start some keyword (small enough to stay in the first-level cache), so that
-// almost every position of a text is passed over after one test.
-struct pairIndex {
+// The keywords (each at least three bytes long, checked with the tables) grouped by their first two
+// bytes, and a filter on their first three: one bit per hash of three bytes that start a keyword,
+// small enough to stay in the first-level cache, so that almost every position of a text is passed
+// over after one test.
+struct keywordIndex {
     std::bitset<65536> starts;
     std::array<std::uint8_t, 65537> first{};  // offsets into ids, by pair
     std::array<std::uint8_t, wordCount> ids{};
@@ -52,7 +52,7 @@ struct pairIndex {
     static unsigned pairOf(const unsigned char* s) { return static_cast<unsigned>(s[0]) << 8 | s[1]; }
     static unsigned hashOf(const unsigned char* s) { return (s[0] * 1024u ^ s[1] * 32u ^ s[2]) & 0xFFFFu; }
 
-    pairIndex() {
+    keywordIndex() {
         static_assert(wordCount < 256);
         std::array<std::uint8_t, 65537> count{};
         for (std::size_t i = 0; i < wordCount; ++i) ++count[pairOf(bytes(wordAt(i))) + 1];
@@ -66,8 +66,8 @@ struct pairIndex {
     }
 };
 
-const pairIndex& index() {
-    static const pairIndex built;
+const keywordIndex& index() {
+    static const keywordIndex built;
     return built;
 }
 
@@ -79,7 +79,7 @@ const pairIndex& index() {
 // are recognised wherever they occur, exactly as the UTF-8 decoder of lowerText reads them.
 void foldForKeywords(std::string_view text, std::string& out) {
     out.resize(text.size());
-    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* in = bytes(text);
     char* dst = out.data();
     const std::size_t n = text.size();
     std::size_t w = 0;
@@ -110,15 +110,15 @@ bool isPureClient(std::string_view keyword) {
 }
 
 void match(std::string_view text, const emitFn& emit, bool history) {
-    std::string lower;
-    foldForKeywords(text, lower);
-    const pairIndex& idx = index();
-    const unsigned char* data = bytes(lower);
-    const std::size_t n = lower.size();
+    std::string folded;
+    foldForKeywords(text, folded);
+    const keywordIndex& idx = index();
+    const unsigned char* data = bytes(folded);
+    const std::size_t n = folded.size();
     foundSet found;
     for (std::size_t i = 0; i + 2 < n; ++i) {
-        if (!idx.starts[pairIndex::hashOf(data + i)]) continue;
-        const unsigned p = pairIndex::pairOf(data + i);
+        if (!idx.starts[keywordIndex::hashOf(data + i)]) continue;
+        const unsigned p = keywordIndex::pairOf(data + i);
         for (std::size_t k = idx.first[p]; k < idx.first[p + 1]; ++k) {
             const std::size_t id = idx.ids[k];
             if (found[id]) continue;

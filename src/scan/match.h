@@ -13,7 +13,7 @@ inline constexpr std::string_view historySuffix = " (geçmişte çalıştırılm
 
 // Reports every cheat keyword (table order), then every macro keyword, contained in the lower-cased
 // text. history: a trace of past use, where only client names count (with the history suffix).
-// Finds all keywords in one pass over the lower-cased text.
+// Searches all keywords in one pass over the text.
 void match(std::string_view text, const emitFn& emit, bool history);
 
 // The same findings in the same order, by one plain substring search per keyword. Kept as the
