@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "intake.h"
 #include "test_client.h"
@@ -268,6 +270,66 @@ TEST(PanelCommand, AddStaffStoresAHashOnly) {
     ASSERT_TRUE(hash);
     EXPECT_EQ(hash->find("parola"), std::string::npos);
     EXPECT_TRUE(checkLogin(*store, "ayse", "parola-1234"));
+}
+
+}  // namespace
+
+namespace {
+
+// The panel program itself: it removes expired reports when it starts and ends cleanly on SIGTERM.
+TEST(PanelCommand, ServesDeletesExpiredReportsAndStopsOnSigterm) {
+    tempDir dir;
+    const std::string db = (dir.path / "r.db").string();
+    const std::string conf = (dir.path / "panel.conf").string();
+    std::ofstream(conf) << "listen = 127.0.0.1:0\ndatabase = " << db << "\ntoken = test-token-123\nretention_days = 2\n";
+    {
+        std::string error;
+        auto store = reportStore::open(db, error);
+        ASSERT_TRUE(store) << error;
+        storedReport old;
+        old.received = unixMillis() - 3LL * 24 * 3600 * 1000;
+        old.name = "eski";
+        storedReport recent = old;
+        recent.received = unixMillis() - 1LL * 24 * 3600 * 1000;
+        recent.name = "yeni";
+        ASSERT_TRUE(store->add(old, error) && store->add(recent, error)) << error;
+    }
+
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(VELMORA_PANEL_BINARY, VELMORA_PANEL_BINARY, "--config", conf.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    ASSERT_TRUE(line.starts_with("velmora-panel: listening on http://127.0.0.1:")) << line;
+    const auto port = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+    EXPECT_EQ(call(port, {"GET", "/api/tarsk?v=2.1"}).status, 200u);
+
+    // Retention runs in its own thread at start: wait for it by asking the database again.
+    std::string error;
+    auto store = reportStore::open(db, error);
+    ASSERT_TRUE(store) << error;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (store->count() != 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    const auto left = store->list("", 10);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, "yeni");
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
