@@ -174,6 +174,16 @@ TEST_F(RunScan, OnlySoftFindingsAreSuspicious) {
     EXPECT_EQ(calls[0].verdict, "suspicious");
 }
 
+TEST_F(RunScan, OneGameFolderReachedTwiceGivesEachFindingOnce) {
+    writeFile(at("same/.minecraft/mods/Wurst-Client.jar"), "");
+    scopedEnv sameAppdata("APPDATA", fromFsPath(at("same")));
+    scopedEnv sameProfile("USERPROFILE", fromFsPath(at("same")));
+    runScanWith(fake.seam(), recorder({true, ""}));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].findings, (texts{"wurst"}));
+    EXPECT_EQ(calls[0].verdict, "cheat");
+}
+
 TEST_F(RunScan, AnEarlierResultStaysVisibleUntilTheFinalUpdate) {
     {
         std::lock_guard lock(status.mu);
