@@ -4,6 +4,7 @@
 
 #include "intake.h"
 #include "panel_files.h"
+#include "web/http_types.h"
 #include "web/json_read.h"
 #include "web/json_write.h"
 
@@ -25,8 +26,6 @@ panelResponse jsonAnswer(std::string body, unsigned status = 200) {
     r.headers.emplace_back("Cache-Control", "no-store");
     return r;
 }
-
-std::string requestPath(const std::string& target) { return target.substr(0, target.find_first_of("?#")); }
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
