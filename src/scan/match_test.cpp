@@ -28,7 +28,7 @@ std::vector<std::string> referenceFindings(std::string_view text, bool history) 
     return out;
 }
 
-TEST(KeywordTables, SizesAndSpecialRows) {
+TEST(KeywordTables, SizesAndTrailingSpaceRow) {
     EXPECT_EQ(cheatWords.size(), 61u);
     EXPECT_EQ(pureClients.size(), 35u);
     EXPECT_EQ(macroWords.size(), 5u);
