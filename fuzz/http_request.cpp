@@ -151,11 +151,20 @@ std::optional<std::string> exchange(std::uint16_t port, const std::string& bytes
         pollfd p{fd, static_cast<short>(POLLIN | (halfClosed ? 0 : POLLOUT)), 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-            std::fprintf(stderr, "no end of the exchange: sent %zu of %zu bytes, received %zu bytes\n", sent,
-                         bytes.size(), answer.size());
+            std::fprintf(stderr, "no end of the exchange: sent %zu of %zu bytes, received %zu bytes, socket %s\n",
+                         sent, bytes.size(), answer.size(), ::fcntl(fd, F_GETFD) == -1 ? "closed" : "open");
+            if (std::getenv("VELMORA_FUZZ_HANG_PAUSE")) {
+                sockaddr_in local{};
+                socklen_t len = sizeof local;
+                ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len);
+                std::fprintf(stderr, "hang: client fd %d, local port %d, pid %d paused\n", fd, ntohs(local.sin_port),
+                             static_cast<int>(::getpid()));
+                std::this_thread::sleep_for(std::chrono::seconds(120));
+            }
             ::close(fd);
             return std::nullopt;
         }
+        if (p.revents & POLLNVAL) fuzzFail("the client's socket was closed under it (a close of a descriptor not its own)");
         if (p.revents & POLLOUT) {
             const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
             if (n > 0) sent += static_cast<std::size_t>(n);
@@ -166,6 +175,8 @@ std::optional<std::string> exchange(std::uint16_t port, const std::string& bytes
             const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
             if (n > 0) {
                 answer.append(buf, static_cast<std::size_t>(n));
+            } else if (n < 0 && errno == EBADF) {
+                fuzzFail("the client's socket was closed under it (a close of a descriptor not its own)");
             } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
                 ::close(fd);
                 return answer;
