@@ -46,7 +46,7 @@ async function api(path, options) {
 }
 
 function toLogin() {
-  stopPolling();
+  cancelRefresh();
   setStaff("");
   lastListText = "";
   seenIds = new Set();
@@ -82,29 +82,36 @@ function renderList(reports) {
   $("empty").hidden = reports.length > 0;
 }
 
+// Each refresh has a number; an answer that arrives after a newer refresh began is dropped, so a
+// slow answer for an old filter never overwrites the list of the new one.
+let refreshSeq = 0;
+
+function cancelRefresh() {
+  refreshSeq++;
+  stopPolling();
+}
+
 async function refresh() {
+  const seq = ++refreshSeq;
+  stopPolling();
   const q = $("filter").value.trim();
   try {
     const res = await api("/staff/reports?q=" + encodeURIComponent(q));
-    if (res.ok) {
-      const text = await res.text();
-      if (text !== lastListText || q !== refresh.lastQuery) {
-        lastListText = text;
-        refresh.lastQuery = q;
-        renderList(JSON.parse(text));
-      }
+    const text = res.ok ? await res.text() : null;
+    if (seq !== refreshSeq) return;
+    if (text !== null && text !== lastListText) {
+      lastListText = text;
+      renderList(JSON.parse(text));
     }
   } catch (e) {
-    if (!$("s-login").hidden) return;
+    /* polling simply tries again */
   }
-  if (!$("s-login").hidden) return;
-  stopPolling();
+  if (seq !== refreshSeq || $("s-list").hidden) return;
   pollTimer = setTimeout(refresh, pollMs);
 }
 
 function toList() {
   show("s-list");
-  stopPolling();
   refresh();
 }
 
@@ -147,7 +154,7 @@ async function openDetail(id) {
     const res = await api("/staff/reports/" + encodeURIComponent(id));
     if (!res.ok) return;
     const r = await res.json();
-    stopPolling();
+    cancelRefresh();
     $("d-name").textContent = r.name;
     badge($("d-verdict"), r.verdict);
     $("d-code").textContent = r.code;
@@ -206,10 +213,7 @@ async function start() {
   $("login-form").addEventListener("submit", login);
   $("logout").addEventListener("click", logout);
   $("back").addEventListener("click", toList);
-  $("filter").addEventListener("input", () => {
-    stopPolling();
-    refresh();
-  });
+  $("filter").addEventListener("input", refresh);
   try {
     const res = await api("/staff/me");
     if (res.ok) {
