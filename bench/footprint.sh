@@ -4,11 +4,12 @@
 # Expects the helpers of bench/lib.sh, $windows_exe and $root.
 
 measure_memory() {
-  local idle idle_anon after="" after_anon base
+  local idle idle_anon idle_pss after="" after_anon base
   start_program
   sleep 1  # start-up done, the version check answered (refused at once in this build)
   idle=$(rss_mib "$program_pid")
   idle_anon=$(rss_mib "$program_pid" RssAnon)
+  idle_pss=$(rss_mib "$program_pid" Pss)
   base="http://127.0.0.1:$program_port"
   curl -s -o /dev/null --max-time 5 -d '{"name":"BenchPlayer","code":"123456"}' "$base/start"
   for _ in $(seq 300); do
@@ -22,6 +23,7 @@ measure_memory() {
   stop_program
   row_limit "resident memory, idle after start-up" "$idle" MiB 8
   row "  of which private (heap, stacks)" "$(fmt "$idle_anon") MiB" - - - -
+  row "  proportional share (Pss)" "$(fmt "$idle_pss") MiB" - - - -
   if [ -n "$after" ]; then
     row "resident memory, at the end of a scan" "$(fmt "$after") MiB" - - - -
     row "  of which private (heap, stacks)" "$(fmt "$after_anon") MiB" - - - -

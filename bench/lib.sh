@@ -60,9 +60,12 @@ listen_port() {
 }
 
 # Resident memory of a process in MiB: all of it (VmRSS), or only its private anonymous pages
-# (RssAnon: heap and stacks, without the mapped program and shared libraries).
+# (RssAnon: heap and stacks, without the mapped program and shared libraries), or its proportional
+# share (Pss: each shared page divided among the processes that map it).
 rss_mib() {
-  awk -v field="${2:-VmRSS}:" '$1 == field { printf "%.2f", $2 / 1024 }' "/proc/$1/status"
+  local field=${2:-VmRSS} file=/proc/$1/status
+  [ "$field" != Pss ] || file=/proc/$1/smaps_rollup
+  awk -v field="$field:" '$1 == field { printf "%.2f", $2 / 1024 }' "$file"
 }
 
 # Starts the Linux program with an empty PATH (no browser opens, no tool is found), a clean
