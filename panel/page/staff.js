@@ -131,6 +131,7 @@ function fillItems(list, items, describe) {
     text.className = "text";
     const d = describe ? describe(item) : { text: item };
     text.textContent = d.text;
+    li.title = item; // the finding exactly as the program sent it
     li.append(text);
     if (d.tag) {
       const tag = document.createElement("span");
