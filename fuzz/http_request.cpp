@@ -150,7 +150,9 @@ std::optional<std::string> exchange(std::uint16_t port, const std::string& bytes
         }
         pollfd p{fd, static_cast<short>(POLLIN | (halfClosed ? 0 : POLLOUT)), 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+        const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) continue;  // libFuzzer's timers interrupt the wait
+        if (ready <= 0) {
             std::fprintf(stderr, "no end of the exchange: sent %zu of %zu bytes, received %zu bytes, socket %s\n",
                          sent, bytes.size(), answer.size(), ::fcntl(fd, F_GETFD) == -1 ? "closed" : "open");
             if (std::getenv("VELMORA_FUZZ_HANG_PAUSE")) {
@@ -168,7 +170,7 @@ std::optional<std::string> exchange(std::uint16_t port, const std::string& bytes
         if (p.revents & POLLOUT) {
             const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
             if (n > 0) sent += static_cast<std::size_t>(n);
-            else sent = bytes.size();  // the server closed its side early (after a malformed request)
+            else if (errno != EINTR && errno != EAGAIN) sent = bytes.size();  // the server closed early
         }
         if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
             char buf[65536];
@@ -177,7 +179,7 @@ std::optional<std::string> exchange(std::uint16_t port, const std::string& bytes
                 answer.append(buf, static_cast<std::size_t>(n));
             } else if (n < 0 && errno == EBADF) {
                 fuzzFail("the client's socket was closed under it (a close of a descriptor not its own)");
-            } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                 ::close(fd);
                 return answer;
             }

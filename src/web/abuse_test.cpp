@@ -215,6 +215,23 @@ void allowOpenFiles(unsigned long wanted) {
 #endif
 }
 
+// Reads until the server closes the connection or one whole answer (headers and Content-Length body)
+// is in, at most limit.
+std::string readAnswer(rawConnection& c, std::chrono::milliseconds limit) {
+    std::string got;
+    const auto deadline = clk::now() + limit;
+    while (!c.closedByPeer() && clk::now() < deadline) {
+        got += c.read(1 << 20, 50ms);
+        const std::size_t end = got.find("\r\n\r\n");
+        if (end == std::string::npos) continue;
+        const std::size_t at = got.find("Content-Length: ");
+        if (at != std::string::npos && at < end &&
+            got.size() >= end + 4 + std::stoul(got.substr(at + 16, got.find("\r\n", at) - at - 16)))
+            break;
+    }
+    return got;
+}
+
 class LoopbackAbuse : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -273,7 +290,9 @@ TEST_F(LoopbackAbuse, FiveHundredIdleConnectionsLeavePingAndStatusAnswered) {
 }
 
 TEST_F(LoopbackAbuse, HugeBodyToStartIsRefusedWithoutMemoryGrowth) {
+    // Built once: the test's own allocations must not show as growth (a sanitizer keeps freed memory).
     const std::string chunk(1 << 20, 'x');
+    const std::string chunkedPiece = "100000\r\n" + chunk + "\r\n";
     latencies l;
     for (const bool chunked : {false, true}) {
         const std::size_t before = residentBytes();
@@ -288,8 +307,7 @@ TEST_F(LoopbackAbuse, HugeBodyToStartIsRefusedWithoutMemoryGrowth) {
             head += chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Content-Length: 67108864\r\n\r\n";
             ASSERT_TRUE(c.send(head));
             for (int i = 0; i < 64; ++i) {
-                const std::string piece = chunked ? "100000\r\n" + chunk + "\r\n" : chunk;
-                if (!c.send(piece, 2s)) break;
+                if (!c.send(chunked ? chunkedPiece : chunk, 2s)) break;
                 sent += chunk.size();
             }
             closed = c.readToClose(answer, 5s);
@@ -348,7 +366,7 @@ TEST_F(LoopbackAbuse, MalformedRequestsAreAnsweredOrClosedWithoutDisturbingOther
             // The quiet client gets nothing and keeps its connection; the others go on.
             EXPECT_EQ(c.read(1, 300ms), "");
         } else {
-            const std::string answer = c.read(1 << 20, 3s);
+            const std::string answer = readAnswer(c, 3s);
             const unsigned code = httpStatusOf(answer);
             EXPECT_TRUE(c.closedByPeer() || (code >= 400 && code < 500))
                 << "input " << i << " was neither answered with 4xx nor closed: " << answer.substr(0, 80);
