@@ -359,6 +359,7 @@ TEST_F(LoopbackAbuse, MalformedRequestsAreAnsweredOrClosedWithoutDisturbingOther
     ASSERT_TRUE(page.connect(port));
     latencies l;
     for (std::size_t i = 0; i < bad.size(); ++i) {
+        const auto began = clk::now();
         rawConnection c;
         ASSERT_TRUE(c.connect(port));
         c.send(bad[i], 2s);  // the server may close before it has everything
@@ -375,9 +376,10 @@ TEST_F(LoopbackAbuse, MalformedRequestsAreAnsweredOrClosedWithoutDisturbingOther
             }
         }
         ASSERT_TRUE(page.send(request("GET", "/ping", port, "", false)));
-        const std::string pong = page.read(200, 2s);
+        const std::string pong = readAnswer(page, 2s);
         EXPECT_NE(pong.find("\r\n\r\nok"), std::string::npos) << "after input " << i;
         l.probe(port);
+        EXPECT_LT(clk::now() - began, 3s) << "input " << i;
     }
     l.print("malformed request lines and oversized headers");
     EXPECT_EQ(l.failures, 0);
