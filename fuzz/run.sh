@@ -29,8 +29,9 @@ run_one() {
   local t=$1 work="$build/work/$1" log="$build/logs/$1.log"
   mkdir -p "$work" "$build/artifacts/$t" "$build/logs"
   local extra=()
-  # The server target starts threads per connection; leak checks between inputs would misfire.
-  [ "$t" = http_request ] && extra+=(-detect_leaks=0 -timeout=60)
+  # These targets run an in-process server with a thread per connection: a connection still closing
+  # holds its buffers when libFuzzer looks for leaks between inputs, so that check would misfire.
+  case "$t" in http_request | version_check) extra+=(-detect_leaks=0 -timeout=60) ;; esac
   set +e
   "$build/bin/fuzz_$t" -max_total_time="$time_s" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$t/" "${extra[@]}" "$work" "$root/fuzz/corpus/$t" >"$log" 2>&1
