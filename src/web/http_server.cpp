@@ -79,11 +79,11 @@ void session(tcp::socket socket, const httpHandler& handler) {
 
 }  // namespace
 
-loopbackServer::loopbackServer(std::unique_ptr<impl> state) : impl_(std::move(state)) {}
+loopbackServer::loopbackServer(std::shared_ptr<impl> state) : impl_(std::move(state)) {}
 loopbackServer::~loopbackServer() = default;
 
 std::unique_ptr<loopbackServer> loopbackServer::listen(std::string& error) {
-    auto state = std::make_unique<impl>();
+    auto state = std::make_shared<impl>();
     beast::error_code ec;
     const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), 0);
     state->acceptor.open(endpoint.protocol(), ec);
@@ -114,7 +114,7 @@ void loopbackServer::serve(httpHandler handler) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        std::thread([s = std::move(socket), shared]() mutable { session(std::move(s), *shared); }).detach();
+        std::thread([s = std::move(socket), shared, keep = impl_]() mutable { session(std::move(s), *shared); }).detach();
     }
 }
 

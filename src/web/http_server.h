@@ -21,6 +21,8 @@ public:
 
 private:
     struct impl;
-    explicit loopbackServer(std::unique_ptr<impl> state);
-    std::unique_ptr<impl> impl_;
+    explicit loopbackServer(std::shared_ptr<impl> state);
+    // Shared with the connection threads, whose sockets belong to its I/O context: they may outlive
+    // the server object.
+    std::shared_ptr<impl> impl_;
 };
