@@ -33,5 +33,9 @@ fi
 
 # Page tests drive Debian's Chromium through playwright-core (no browser download).
 if [ -f "$here/tests/page/package.json" ]; then
-  (cd "$here/tests/page" && { [ -d node_modules/playwright-core ] || npm install --no-audit --no-fund --silent; })
+  (cd "$here/tests/page" && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund --silent; })
+fi
+# The panel's staff page tests use playwright-core too.
+if [ -f "$here/panel/tests/page/package.json" ]; then
+  (cd "$here/panel/tests/page" && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund --silent; })
 fi
