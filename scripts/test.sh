@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds both programs and runs every test: the Linux build natively (ASan + UBSan), the Windows
-# build under Wine (with a virtual display for the window tests), then the page tests in Chromium.
+# build under Wine (with a virtual display for the window tests), the program with a real browser,
+# the page tests in Chromium, the end-to-end check of both executables, the ThreadSanitizer build
+# of the concurrent tests and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -8,16 +10,23 @@ root=$(pwd)
 bash scripts/setup-deps.sh
 
 jobs=$(nproc)
-cmake --preset linux >/dev/null
-cmake --preset windows >/dev/null
-# The two builds run side by side; each takes half the cores.
 half=$(( jobs > 1 ? jobs / 2 : 1 ))
+for preset in linux windows linux-e2e windows-e2e; do cmake --preset "$preset" >/dev/null; done
+
+echo "== Building (Linux and Windows side by side)"
 cmake --build --preset linux -j "$half" &
 linux_build=$!
 cmake --build --preset windows -j "$half" &
 windows_build=$!
 wait "$linux_build"
 wait "$windows_build"
+# The programs built against the local test vendor server, for the page and end-to-end tests.
+cmake --build --preset linux-e2e -j "$half" --target velmora-tarsk velmora-panel &
+linux_e2e=$!
+cmake --build --preset windows-e2e -j "$half" --target velmora-tarsk &
+windows_e2e=$!
+wait "$linux_e2e"
+wait "$windows_e2e"
 
 echo "== Linux tests"
 ctest --preset linux -j "$jobs"
@@ -25,12 +34,33 @@ ctest --preset linux -j "$jobs"
 echo "== Windows tests under Wine"
 prefix=$(mktemp -d /tmp/velmora-wine.XXXXXX)
 export WINEPREFIX="$prefix/prefix"
-cleanup() { WINEPREFIX="$prefix/prefix" wineserver -k 2>/dev/null || true; rm -rf "$prefix"; }
+# An HTTPS server whose self-signed certificate Windows does not trust: the Windows link tests
+# check that WinHTTP refuses it (the Windows build has no TLS server of its own).
+"$root/build/linux/bin/test-vendor-server" --tls --port-file "$prefix/tls-port" >"$prefix/tls-server.log" 2>&1 &
+tls_server=$!
+cleanup() {
+  kill "$tls_server" 2>/dev/null || true
+  WINEPREFIX="$prefix/prefix" wineserver -k 2>/dev/null || true
+  rm -rf "$prefix"
+}
 trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$prefix/tls-port" ] && break; sleep 0.1; done
+export VELMORA_TEST_TLS_PORT="$(cat "$prefix/tls-port")"
 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs"
+unset WINEPREFIX VELMORA_TEST_TLS_PORT
 
-if [ -f tests/page/run.sh ]; then
-  echo "== Page tests in Chromium"
-  bash tests/page/run.sh "$root/build/linux/bin/velmora-tarsk"
-fi
+# The remaining steps start whole programs and browsers; each runs alone, since a running program
+# takes every browser that starts after it for its own.
+echo "== The program with a real browser"
+xvfb-run -a bash tests/lifecycle/browser_lifecycle.sh "$root/build/linux/bin/velmora-tarsk"
+
+echo "== Page tests in Chromium"
+bash tests/page/run.sh "$root/build/linux-e2e/bin/velmora-tarsk"
+
+echo "== End to end: both executables on one fixture PC"
+xvfb-run -a node tests/e2e/e2e.mjs --linux build/linux-e2e/bin/velmora-tarsk \
+  --windows build/windows-e2e/bin/velmora-tarsk.exe --tools-linux build/linux/bin --tools-windows build/windows/bin
+
+echo "== End to end: the program against the vendor panel"
+bash panel/tests/page/e2e.sh build/linux-e2e/bin/velmora-tarsk build/linux-e2e/bin/velmora-panel

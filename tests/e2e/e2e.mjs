@@ -1,0 +1,352 @@
+// End-to-end check of the real program, Windows build under Wine and Linux build natively, on the
+// same fixture PC: recorded tool outputs (the fixture tool under the tools' names, first on PATH),
+// a user folder tree with the game folder, Prefetch and a Recycle Bin, and the test vendor server.
+// Usage: node e2e.mjs --linux PROGRAM --windows PROGRAM.exe --tools-linux DIR --tools-windows DIR
+//                     [--skip-idle]
+// The tool folders hold fixture-tool and test-vendor-server (Linux) and fixture-tool.exe (Windows).
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import assert from 'node:assert/strict';
+import readline from 'node:readline';
+import { listeningPort } from '../page/program.mjs';
+
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((acc, a, i, all) => (a.startsWith('--') ? [...acc, [a.slice(2), all[i + 1] ?? '']] : acc), []),
+);
+for (const key of ['linux', 'windows', 'tools-linux', 'tools-windows']) if (args[key]) args[key] = path.resolve(args[key]);
+const vendorPort = 47811;
+const history = ' (geçmişte çalıştırılmış)';
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-e2e-'));
+let passed = 0;
+let failed = 0;
+
+// ---- the fixture PC --------------------------------------------------------------------------
+
+// Scripts of the fixture tool (see tools/fixture-tool/fixture_tool.cpp).
+const javaLine = 'C:\\\\Program Files\\\\Java\\\\bin\\\\javaw.exe -cp fabric-loader.jar net.fabricmc.loader.impl.launch.knot.KnotClient --username Steve';
+const scripts = {
+  tasklist: [
+    'out "System Idle Process","0","Services","0","8 K"\\r\\n',
+    'out "javaw.exe","4242","Console","1","512.000 K"\\r\\n',
+    'out "AutoHotkey.exe","5151","Console","1","9.000 K"\\r\\n',
+  ],
+  powershell: [
+    // The game query names the two Java executables; the general query does not.
+    "case 'javaw.exe'",
+    `out ${javaLine}\\r\\n`,
+    'case Win32_Process',
+    'out C:\\\\Windows\\\\explorer.exe\\r\\n',
+    'out "C:\\\\Users\\\\Steve\\\\Downloads\\\\DLL-Injector.exe" --pid 4242\\r\\n',
+    `out ${javaLine}\\r\\n`,
+  ],
+  reg: [
+    'case MuiCache',
+    'out HKEY_CURRENT_USER\\\\Software\\\\Classes\\\\Local Settings\\\\Software\\\\Microsoft\\\\Windows\\\\Shell\\\\MuiCache\\r\\n',
+    'out     C:\\\\Games\\\\LiquidBounce\\\\LiquidBounce.exe.FriendlyAppName    REG_SZ    LiquidBounce\\r\\n',
+    'case RecentDocs',
+    'out HKEY_CURRENT_USER\\\\Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\RecentDocs\\r\\n',
+  ],
+  wmic: [],
+  taskkill: [],
+  cmd: [],
+  rundll32: [],
+};
+
+// The folders the probes read, relative to the user's profile, the roaming and local application
+// data, the Windows folder and the Recycle Bin.
+function plantFolders({ profile, roaming, local, windows, recycle }) {
+  const file = (p, text = '') => {
+    fs.mkdirSync(path.dirname(p), { recursive: true });
+    fs.writeFileSync(p, text);
+  };
+  file(path.join(roaming, '.minecraft', 'mods', 'Sodium.jar'));
+  file(path.join(roaming, '.minecraft', 'mods', 'Wurst-Client.jar'));
+  file(path.join(roaming, '.minecraft', 'mods', 'notes.txt'));
+  file(path.join(roaming, '.minecraft', 'versions', '1.20.1', '1.20.1.json'));
+  file(path.join(profile, 'Downloads', 'Vape Lite.lnk'));
+  file(path.join(profile, 'Desktop', 'AutoClicker.exe'));  // not a client name: nothing in a trace
+  fs.mkdirSync(local, { recursive: true });
+  file(path.join(windows, 'Prefetch', 'LIQUIDBOUNCE.EXE-1A2B3C4D.pf'));
+  file(path.join(recycle, 'S-1-5-21-1000', 'nursultan.jar'));
+}
+
+const expected = {
+  code: '481516',
+  findings: [
+    '~autohotkey',
+    'injector',
+    'wurst',
+    'vape' + history,
+    'vape lite' + history,
+    'liquidbounce' + history,
+    'nursultan' + history,
+  ].sort(),
+  mc: 'Fabric (modlu)',
+  mods: ['Sodium.jar', 'Wurst-Client.jar'],
+  name: 'Steve_e2e',
+  notes: null,
+  os: 'windows',
+  token: 'e2e-test-token',
+  verdict: 'cheat',
+  version: '2.1',
+};
+
+function writeScripts(dir) {
+  fs.mkdirSync(dir, { recursive: true });
+  for (const [name, lines] of Object.entries(scripts)) fs.writeFileSync(path.join(dir, `${name}.fixture`), lines.join('\n') + '\n');
+}
+
+function installTools(binDir, toolPath, suffix) {
+  fs.mkdirSync(binDir, { recursive: true });
+  for (const name of Object.keys(scripts)) fs.copyFileSync(toolPath, path.join(binDir, name + suffix));
+  for (const name of Object.keys(scripts)) fs.chmodSync(path.join(binDir, name + suffix), 0o755);
+}
+
+// ---- the vendor server -------------------------------------------------------------------------
+
+function startVendor() {
+  const version = JSON.stringify({ Min: '2.0', Latest: '2.1', URL: 'http://127.0.0.1:47812/indir', Message: '' });
+  const child = spawn(path.join(args['tools-linux'], 'test-vendor-server'), ['--port', String(vendorPort), '--version-body', version], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const requests = [];
+  readline.createInterface({ input: child.stdout }).on('line', (line) => {
+    try {
+      requests.push(JSON.parse(line));
+    } catch {
+      // not a request line
+    }
+  });
+  return { child, requests };
+}
+
+// ---- one program run ---------------------------------------------------------------------------
+
+// Ports of 127.0.0.1 sockets in LISTEN state, from the kernel's table.
+function loopbackListeners() {
+  const ports = new Set();
+  for (const line of fs.readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
+    const f = line.trim().split(/\s+/);
+    if (f.length < 4 || f[3] !== '0A') continue;
+    const [addr, port] = f[1].split(':');
+    if (addr === '0100007F') ports.add(parseInt(port, 16));
+  }
+  return ports;
+}
+
+// Under Wine the listening socket lives in wineserver, so a Windows program's port is the one
+// new listener that appears after its start; such starts are taken one at a time.
+const claimed = new Set();
+let windowsStarts = Promise.resolve();
+
+async function startProgram(kind, env) {
+  let release = () => {};
+  if (kind === 'windows') {
+    const previous = windowsStarts;
+    windowsStarts = new Promise((r) => (release = r));
+    await previous;
+  }
+  const before = loopbackListeners();
+  const program = kind === 'windows' ? 'wine' : args.linux;
+  const argv = kind === 'windows' ? [args.windows] : [];
+  const child = spawn(program, argv, { env, cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  child.stderr.on('data', (d) => (out += d));
+  const exited = new Promise((resolve) => {
+    child.once('exit', (code, signal) => resolve({ code, signal, at: Date.now() }));
+    child.once('error', (e) => resolve({ code: null, error: e.message, at: Date.now() }));
+  });
+  let exit = null;
+  exited.then((e) => (exit = e));
+  const deadline = Date.now() + 60000;
+  let port = 0;
+  try {
+    while (!port) {
+      if (exit) throw new Error(`${kind} program ended at start: ${JSON.stringify(exit)} ${out}`);
+      if (Date.now() > deadline) throw new Error(`${kind} program opened no port`);
+      if (kind === 'linux') {
+        port = listeningPort(child.pid);
+      } else {
+        port = [...loopbackListeners()].find((p) => !before.has(p) && !claimed.has(p) && p !== vendorPort) || 0;
+        if (port) claimed.add(port);
+      }
+      if (!port) await sleep(100);
+    }
+  } finally {
+    release();
+  }
+  return { child, port, exited, output: () => out };
+}
+
+async function call(port, method, target, body) {
+  const res = await fetch(`http://127.0.0.1:${port}${target}`, {
+    method,
+    body,
+    headers: body ? { 'Content-Type': 'application/json' } : {},
+  });
+  return { status: res.status, text: await res.text() };
+}
+
+async function check(name, fn) {
+  try {
+    await fn();
+    passed++;
+    console.log(`ok   ${name}`);
+  } catch (e) {
+    failed++;
+    console.log(`FAIL ${name}\n     ${e.stack || e}`);
+  }
+}
+
+// ---- the two platforms -------------------------------------------------------------------------
+
+function linuxEnvironment() {
+  const root = path.join(work, 'linux');
+  const dirs = {
+    profile: path.join(root, 'home'),
+    roaming: path.join(root, 'home', 'AppData', 'Roaming'),
+    local: path.join(root, 'home', 'AppData', 'Local'),
+    windows: path.join(root, 'windows'),
+    share: path.join(root, 'share'),
+  };
+  dirs.recycle = path.join(dirs.share, 'Trash', 'files');
+  plantFolders(dirs);
+  const bin = path.join(root, 'bin');
+  installTools(bin, path.join(args['tools-linux'], 'fixture-tool'), '');
+  writeScripts(path.join(root, 'fixtures'));
+  return {
+    // Only the fixture tools: no browser, no opener.
+    PATH: bin,
+    HOME: dirs.profile,
+    USERPROFILE: dirs.profile,
+    APPDATA: dirs.roaming,
+    LOCALAPPDATA: dirs.local,
+    SystemRoot: dirs.windows,
+    XDG_DATA_HOME: dirs.share,
+    VELMORA_FIXTURE_DIR: path.join(root, 'fixtures'),
+    LANG: 'C.UTF-8',
+  };
+}
+
+async function windowsEnvironment() {
+  const root = path.join(work, 'windows');
+  const prefix = path.join(root, 'prefix');
+  fs.mkdirSync(root, { recursive: true });
+  const base = {
+    ...process.env,
+    WINEPREFIX: prefix,
+    WINEDEBUG: '-all',
+    WINEDLLOVERRIDES: 'mscoree,mshtml=',
+  };
+  await new Promise((resolve) => spawn('wineboot', ['-i'], { env: base, stdio: 'ignore' }).once('exit', resolve));
+  const user = fs.readdirSync(path.join(prefix, 'drive_c', 'users')).find((u) => u !== 'Public');
+  const profile = path.join(prefix, 'drive_c', 'users', user);
+  plantFolders({
+    profile,
+    roaming: path.join(profile, 'AppData', 'Roaming'),
+    local: path.join(profile, 'AppData', 'Local'),
+    windows: path.join(prefix, 'drive_c', 'windows'),
+    recycle: path.join(prefix, 'drive_c', '$Recycle.Bin'),
+  });
+  const bin = path.join(root, 'bin');
+  installTools(bin, path.join(args['tools-windows'], 'fixture-tool.exe'), '.exe');
+  writeScripts(path.join(root, 'fixtures'));
+  const winPath = (p) => 'Z:' + p.replaceAll('/', '\\');
+  return { ...base, WINEPATH: winPath(bin), VELMORA_FIXTURE_DIR: winPath(path.join(root, 'fixtures')), wineserverPrefix: prefix };
+}
+
+async function fullCheck(kind, env, vendor) {
+  const run = await startProgram(kind, env);
+  const { port } = run;
+  let report;
+  await check(`${kind}: /version shows the server's answer`, async () => {
+    let v;
+    for (let i = 0; i < 100; i++) {
+      v = JSON.parse((await call(port, 'GET', '/version')).text);
+      if (v.checked) break;
+      await sleep(100);
+    }
+    assert.deepEqual(v, { checked: true, current: '2.1', latest: '2.1', message: '', outdated: false, url: 'http://127.0.0.1:47812/indir' });
+  });
+  await check(`${kind}: a scan ends in "done" and the server gets the exact report`, async () => {
+    const before = vendor.requests.length;
+    const start = await call(port, 'POST', '/start', JSON.stringify({ name: expected.name, code: expected.code }));
+    assert.equal(start.status, 200);
+    assert.equal(start.text, 'ok');
+    let s;
+    const seen = new Set();
+    for (let i = 0; i < 600; i++) {
+      s = JSON.parse((await call(port, 'GET', '/status')).text);
+      seen.add(s.progress);
+      if (s.state === 'done') break;
+      await sleep(100);
+    }
+    assert.equal(s.state, 'done');
+    assert.equal(s.progress, 100);
+    assert.equal(s.sent, true, `err: ${s.err}`);
+    assert.equal(s.verdict, 'cheat');
+    assert.equal(s.mc, expected.mc);
+    assert.equal(s.mods, 2);
+    assert.equal(s.step, 'Sonuç hazırlanıyor…');
+    const posted = vendor.requests.slice(before).filter((r) => r.method === 'POST');
+    assert.equal(posted.length, 1);
+    assert.equal(posted[0].path, '/api/tarsk');
+    report = JSON.parse(posted[0].body);
+    assert.deepEqual(Object.keys(report), Object.keys(expected));
+    assert.deepEqual({ ...report, findings: [...report.findings].sort() }, expected);
+  });
+  await check(`${kind}: "/quit" ends the program with exit code 0 within a second`, async () => {
+    const at = Date.now();
+    assert.equal((await call(port, 'POST', '/quit')).text, 'bye');
+    const exit = await Promise.race([run.exited, sleep(5000).then(() => null)]);
+    assert.ok(exit, 'the program did not end');
+    assert.equal(exit.code, 0);
+    assert.ok(exit.at - at < 1000 + (kind === 'windows' ? 500 : 0), `ended after ${exit.at - at} ms`);
+  });
+  return report;
+}
+
+// The 90-second rule with its real durations, once per platform: an untouched program ends itself.
+async function idleCheck(kind, env) {
+  const run = await startProgram(kind, env);
+  const at = Date.now();
+  const exit = await Promise.race([run.exited, sleep(120000).then(() => null)]);
+  await check(`${kind}: an untouched program ends itself after 90 s with exit code 0`, async () => {
+    assert.ok(exit, 'still running after 120 s');
+    assert.equal(exit.code, 0);
+    const s = (exit.at - at) / 1000;
+    assert.ok(s > 89 && s < 100, `ended after ${s} s`);
+  });
+}
+
+const vendor = startVendor();
+process.on('exit', () => vendor.child.kill());
+try {
+  let vendorExit = null;
+  vendor.child.once('exit', (code) => (vendorExit = code ?? 'signal'));
+  for (let i = 0; i < 50 && !loopbackListeners().has(vendorPort) && vendorExit === null; i++) await sleep(100);
+  if (vendorExit !== null) throw new Error(`the test vendor server could not start (port ${vendorPort} in use?)`);
+  const linuxEnv = linuxEnvironment();
+  const windowsEnv = await windowsEnvironment();
+  const idle = args['skip-idle'] === undefined ? [idleCheck('linux', linuxEnv), idleCheck('windows', windowsEnv)] : [];
+  const linuxReport = await fullCheck('linux', linuxEnv, vendor);
+  const windowsReport = await fullCheck('windows', windowsEnv, vendor);
+  await check('both builds send the same report', async () => {
+    assert.ok(linuxReport && windowsReport);
+    assert.deepEqual(
+      { ...linuxReport, findings: [...linuxReport.findings].sort() },
+      { ...windowsReport, findings: [...windowsReport.findings].sort() },
+    );
+  });
+  await Promise.all(idle);
+  spawn('wineserver', ['-k'], { env: { ...process.env, WINEPREFIX: windowsEnv.wineserverPrefix }, stdio: 'ignore' });
+} finally {
+  vendor.child.kill();
+  console.log(`${passed} passed, ${failed} failed`);
+  fs.rmSync(work, { recursive: true, force: true });
+  process.exitCode = failed ? 1 : 0;
+}
