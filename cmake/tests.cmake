@@ -23,6 +23,10 @@ if(NOT WIN32)
   target_link_libraries(velmora_test_support PUBLIC OpenSSL::SSL OpenSSL::Crypto)
 endif()
 velmora_warnings(velmora_test_support)
+if(WIN32)
+  # The resource tests read the program's version block.
+  target_link_libraries(velmora_test_support PUBLIC version)
+endif()
 
 set(_modules "")
 foreach(_f IN LISTS _test_sources)

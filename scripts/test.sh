@@ -28,6 +28,10 @@ windows_e2e=$!
 wait "$linux_e2e"
 wait "$windows_e2e"
 
+echo "== The release executable"
+cmake --build --preset windows --target release
+bash tests/e2e/check-exe.sh dist/velmora-tarsk.exe
+
 echo "== Linux tests"
 ctest --preset linux -j "$jobs"
 
