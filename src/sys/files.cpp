@@ -8,6 +8,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <dirent.h>
+
+#include <cerrno>
+#include <memory>
 #endif
 
 namespace fs = std::filesystem;
@@ -35,6 +40,14 @@ namespace {
 
 enum class entryKind { missing, unreadable, folder, other };
 
+#ifdef _WIN32
+// A reparse point (symbolic link, junction) is never a folder to enter.
+entryKind kindOfAttributes(DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return entryKind::other;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? entryKind::folder : entryKind::other;
+}
+#endif
+
 // What a path names, without following a symbolic link (or, on Windows, any reparse point such as a
 // junction): std::filesystem's symlink_status follows links on Windows, so the attributes are read there.
 entryKind kindOf(const std::string& path) {
@@ -46,8 +59,7 @@ entryKind kindOf(const std::string& path) {
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? entryKind::missing
                                                                               : entryKind::unreadable;
     }
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return entryKind::other;
-    return attributes & FILE_ATTRIBUTE_DIRECTORY ? entryKind::folder : entryKind::other;
+    return kindOfAttributes(attributes);
 #else
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(toFsPath(path), ec);
@@ -57,31 +69,84 @@ entryKind kindOf(const std::string& path) {
 #endif
 }
 
-// Lists a folder; false when it cannot be opened at all.
-bool readDir(const std::string& dir, std::vector<std::string>& names) {
-    std::error_code ec;
-    fs::directory_iterator it(toFsPath(dir), ec);
-    if (ec) return false;
-    while (it != fs::directory_iterator()) {
-        names.push_back(fromFsPath(it->path().filename()));
-        it.increment(ec);
-        if (ec) break;  // whatever was listed before the error is kept
+// One entry of a listing, with what the listing itself said about it.
+struct dirEntry {
+    std::string name;
+    entryKind kind = entryKind::other;
+};
+
+#ifdef _WIN32
+// Lists a folder with the attributes that the listing returns; false when it cannot be opened at all.
+bool readDirEntries(const std::string& dir, std::vector<dirEntry>& entries) {
+    if (dir.empty()) return false;
+    std::u16string pattern = utf8ToUtf16(dir);
+    const char16_t last = pattern.back();
+    if (last != u'\\' && last != u'/' && last != u':') pattern += u'\\';
+    pattern += u'*';
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW(reinterpret_cast<const wchar_t*>(pattern.c_str()), FindExInfoBasic, &data,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        // No entry at all (a drive's empty root folder) is an empty listing, not an error.
+        return GetLastError() == ERROR_FILE_NOT_FOUND && kindOf(dir) == entryKind::folder;
     }
-    if (ec && names.empty()) return false;
-    std::sort(names.begin(), names.end());
+    bool failed = false;
+    for (;;) {
+        const std::u16string_view name(reinterpret_cast<const char16_t*>(data.cFileName));
+        if (name != u"." && name != u"..") {
+            entries.push_back({utf16ToUtf8(name.data(), name.size()), kindOfAttributes(data.dwFileAttributes)});
+        }
+        if (!FindNextFileW(find, &data)) {
+            failed = GetLastError() != ERROR_NO_MORE_FILES;
+            break;
+        }
+    }
+    FindClose(find);
+    return !(failed && entries.empty());  // whatever was listed before an error is kept
+}
+#else
+// Lists a folder with the types that the listing returns (an entry of unknown type is looked up);
+// false when it cannot be opened at all.
+bool readDirEntries(const std::string& dir, std::vector<dirEntry>& entries) {
+    if (dir.empty()) return false;
+    DIR* stream = opendir(dir.c_str());
+    if (stream == nullptr) return false;
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, closedir);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(stream);
+        if (entry == nullptr) break;
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        entryKind kind = entryKind::other;
+        if (entry->d_type == DT_DIR) {
+            kind = entryKind::folder;
+        } else if (entry->d_type == DT_UNKNOWN) {
+            kind = kindOf(joinPath({dir, name}));
+        }
+        entries.push_back({std::string(name), kind});
+    }
+    return !(errno != 0 && entries.empty());  // whatever was listed before an error is kept
+}
+#endif
+
+// Lists a folder in ascending byte order of the names; false when it cannot be opened at all.
+bool readDir(const std::string& dir, std::vector<dirEntry>& entries) {
+    if (!readDirEntries(dir, entries)) return false;
+    std::sort(entries.begin(), entries.end(), [](const dirEntry& a, const dirEntry& b) { return a.name < b.name; });
     return true;
 }
 
 void walkFolder(const std::string& path, const std::function<void(const walkEntry&)>& visit) {
-    std::vector<std::string> names;
-    if (!readDir(path, names)) {
+    std::vector<dirEntry> entries;
+    if (!readDir(path, entries)) {
         visit({path, true, false});
         return;
     }
     visit({path, false, true});
-    for (const std::string& name : names) {
-        const std::string child = joinPath({path, name});
-        switch (kindOf(child)) {
+    for (const dirEntry& entry : entries) {
+        const std::string child = joinPath({path, entry.name});
+        switch (entry.kind) {
         case entryKind::folder: walkFolder(child, visit); break;
         case entryKind::other: visit({child, false, false}); break;
         default: visit({child, true, false}); break;  // vanished meanwhile, or unreadable
@@ -92,8 +157,11 @@ void walkFolder(const std::string& path, const std::function<void(const walkEntr
 }  // namespace
 
 std::vector<std::string> listDirNames(const std::string& dir) {
+    std::vector<dirEntry> entries;
+    readDir(dir, entries);
     std::vector<std::string> names;
-    readDir(dir, names);
+    names.reserve(entries.size());
+    for (dirEntry& entry : entries) names.push_back(std::move(entry.name));
     return names;
 }
 
