@@ -1,15 +1,18 @@
 // The two records shared by the HTTP handlers, the scan run and the server link. Each exists once,
-// behind its own mutex; lock order is status before versionInfo (only "/status" nests them).
+// behind its own mutex; lock order is status before versionInfo (only "/status" nests them). Readers
+// that write an answer from a record ("/status", "/version") hold its mutex shared, so that they do
+// not queue behind each other; every writer holds it exclusively.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
 struct statusRecord {
-    std::mutex mu;
+    std::shared_mutex mu;
     std::string state = "idle";
     std::int64_t progress = 0;
     std::string step;
@@ -30,7 +33,7 @@ struct statusRecord {
 };
 
 struct versionInfoRecord {
-    std::mutex mu;
+    std::shared_mutex mu;
     bool checked = false;
     bool outdated = false;
     std::string latest;

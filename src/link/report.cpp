@@ -1,5 +1,6 @@
 // The result report: one POST per run; the answer becomes the (sent, err) pair the page shows.
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "core/records.h"
@@ -58,7 +59,7 @@ reportResult reportTo(const linkTarget& target, const std::string& name, const s
     if (response.status == 200) return {true, ""};
     if (response.status == 426) {
         {
-            std::lock_guard<std::mutex> lock(versionInfo.mu);
+            std::lock_guard<std::shared_mutex> lock(versionInfo.mu);
             versionInfo.outdated = true;
         }
         return {false, "Program eski, yeni sürümü indir."};

@@ -1,5 +1,6 @@
 // The version check: one GET at start; its answer fills versionInfo in one locked section.
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "core/records.h"
@@ -31,7 +32,7 @@ bool onOrigin(const std::string& url, const std::string& origin) {
 void checkVersion() { checkVersionAt(versionLink()); }
 
 void checkVersionAt(const linkTarget& target) {
-    std::unique_lock<std::mutex> lock(versionInfo.mu, std::defer_lock);
+    std::unique_lock<std::shared_mutex> lock(versionInfo.mu, std::defer_lock);
     httpsRequest request{
         .method = "GET",
         .url = target.shopOrigin + "/api/tarsk?v=" + std::string(appVersion),

@@ -35,7 +35,7 @@ void runScanWith(const machine& m, const reportFn& send) {
 
     std::string name, code;
     {
-        std::lock_guard lock(status.mu);
+        std::shared_lock lock(status.mu);
         name = status.name;
         code = status.code;
     }

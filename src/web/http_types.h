@@ -3,8 +3,8 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 
 struct httpRequest {
@@ -20,8 +20,8 @@ struct httpResponse {
     std::string contentType;  // empty: labelled as plain UTF-8 text
     bool nosniff = false;
     std::string body;
-    // A lock that stays held until the answer has been written (the "/status" and "/version" rule).
-    std::unique_lock<std::mutex> hold;
+    // A record's lock, held shared until the answer has been written (the "/status" and "/version" rule).
+    std::shared_lock<std::shared_mutex> hold;
     // Runs after the answer has been written (the delayed shutdowns).
     std::function<void()> after;
 };

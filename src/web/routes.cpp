@@ -57,7 +57,7 @@ std::string versionJsonLocked() {
 std::string statusJsonLocked() {
     bool outdated;
     {
-        std::lock_guard lock(versionInfo.mu);
+        std::shared_lock lock(versionInfo.mu);
         outdated = versionInfo.outdated;
     }
     return jsonObject()
@@ -79,7 +79,7 @@ httpResponse startRoute(const httpRequest& request, const routeDeps& deps) {
     readJsonFields(request.body, {{"Name", &name}, {"Code", &code}}, jsonTypeRule::lenient);
     if (!okName(name) || code.size() != 6) return refusal(400, "bad");
     {
-        std::lock_guard lock(versionInfo.mu);
+        std::shared_lock lock(versionInfo.mu);
         if (versionInfo.outdated) return refusal(426, "guncelle");
     }
     {
@@ -97,12 +97,12 @@ httpResponse startRoute(const httpRequest& request, const routeDeps& deps) {
 }  // namespace
 
 std::string statusJson() {
-    std::lock_guard lock(status.mu);
+    std::shared_lock lock(status.mu);
     return statusJsonLocked();
 }
 
 std::string versionJson() {
-    std::lock_guard lock(versionInfo.mu);
+    std::shared_lock lock(versionInfo.mu);
     return versionJsonLocked();
 }
 
@@ -111,7 +111,7 @@ void registerRoutes(routeMux& mux, const routeDeps& deps) {
         return httpResponse{.contentType = "image/webp", .body = logo};
     });
     mux.handle("/version", [](const httpRequest&) {
-        std::unique_lock lock(versionInfo.mu);
+        std::shared_lock lock(versionInfo.mu);
         httpResponse res{.body = versionJsonLocked()};
         res.hold = std::move(lock);  // released once the answer is written
         return res;
@@ -119,7 +119,7 @@ void registerRoutes(routeMux& mux, const routeDeps& deps) {
     mux.handle("/update", [deps](const httpRequest&) {
         std::string url;
         {
-            std::lock_guard lock(versionInfo.mu);
+            std::shared_lock lock(versionInfo.mu);
             url = versionInfo.url;
         }
         deps.openURL(url);
@@ -132,7 +132,7 @@ void registerRoutes(routeMux& mux, const routeDeps& deps) {
     });
     mux.handle("/start", [deps](const httpRequest& request) { return startRoute(request, deps); });
     mux.handle("/status", [](const httpRequest&) {
-        std::unique_lock lock(status.mu);
+        std::shared_lock lock(status.mu);
         httpResponse res{.body = statusJsonLocked()};
         res.hold = std::move(lock);
         return res;
