@@ -11,7 +11,7 @@ bash scripts/setup-deps.sh
 
 jobs=$(nproc)
 half=$(( jobs > 1 ? jobs / 2 : 1 ))
-for preset in linux windows linux-e2e windows-e2e; do cmake --preset "$preset" >/dev/null; done
+for preset in linux windows linux-e2e windows-e2e linux-tsan; do cmake --preset "$preset" >/dev/null; done
 
 echo "== Building (Linux and Windows side by side)"
 cmake --build --preset linux -j "$half" &
@@ -68,3 +68,15 @@ xvfb-run -a node tests/e2e/e2e.mjs --linux build/linux-e2e/bin/velmora-tarsk \
 
 echo "== End to end: the program against the vendor panel"
 bash panel/tests/page/e2e.sh build/linux-e2e/bin/velmora-tarsk build/linux-e2e/bin/velmora-panel
+
+echo "== ThreadSanitizer build of the concurrent tests"
+cmake --build --preset linux-tsan -j "$jobs" --target web_tests core_tests link_tests scan_tests
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+build/linux-tsan/bin/web_tests --gtest_brief=1 --gtest_filter='LoopbackAbuse.*:ConcurrentCleanup.*:Routes.*'
+build/linux-tsan/bin/core_tests --gtest_brief=1
+build/linux-tsan/bin/link_tests --gtest_brief=1
+build/linux-tsan/bin/scan_tests --gtest_brief=1 --gtest_filter='ScanFaults.*:RunScan*'
+unset TSAN_OPTIONS
+
+echo "== Fuzz targets, a short run of each"
+FUZZ_JOBS="$half" bash fuzz/run.sh 10
