@@ -41,10 +41,12 @@ namespace {
 enum class entryKind { missing, unreadable, folder, other };
 
 #ifdef _WIN32
-// A reparse point (symbolic link, junction) is never a folder to enter.
-entryKind kindOfAttributes(DWORD attributes) {
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return entryKind::other;
-    return attributes & FILE_ATTRIBUTE_DIRECTORY ? entryKind::folder : entryKind::other;
+// A folder that is a link to another place (symbolic link, junction: a "name surrogate" reparse
+// point) is never entered; other reparse points, such as cloud placeholders, are real folders.
+entryKind kindOfAttributes(DWORD attributes, DWORD reparseTag) {
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return entryKind::other;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparseTag)) return entryKind::other;
+    return entryKind::folder;
 }
 #endif
 
@@ -53,13 +55,26 @@ entryKind kindOfAttributes(DWORD attributes) {
 entryKind kindOf(const std::string& path) {
 #ifdef _WIN32
     const std::u16string wide = utf8ToUtf16(path);
-    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str()));
+    const wchar_t* name = reinterpret_cast<const wchar_t*>(wide.c_str());
+    const DWORD attributes = GetFileAttributesW(name);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? entryKind::missing
                                                                               : entryKind::unreadable;
     }
-    return kindOfAttributes(attributes);
+    DWORD tag = 0;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // The reparse tag comes with the entry's own find data.
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW(name, &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            tag = data.dwReserved0;
+            FindClose(find);
+        } else {
+            tag = IO_REPARSE_TAG_SYMLINK;  // unknown: never enter it
+        }
+    }
+    return kindOfAttributes(attributes, tag);
 #else
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(toFsPath(path), ec);
@@ -75,10 +90,12 @@ struct dirEntry {
     entryKind kind = entryKind::other;
 };
 
+enum class listing { unopened, complete, partial };  // partial: ended with an error
+
 #ifdef _WIN32
-// Lists a folder with the attributes that the listing returns; false when it cannot be opened at all.
-bool readDirEntries(const std::string& dir, std::vector<dirEntry>& entries) {
-    if (dir.empty()) return false;
+// Lists a folder with the attributes that the listing returns.
+listing readDirEntries(const std::string& dir, std::vector<dirEntry>& entries) {
+    if (dir.empty()) return listing::unopened;
     std::u16string pattern = utf8ToUtf16(dir);
     const char16_t last = pattern.back();
     if (last != u'\\' && last != u'/' && last != u':') pattern += u'\\';
@@ -88,13 +105,14 @@ bool readDirEntries(const std::string& dir, std::vector<dirEntry>& entries) {
                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) {
         // No entry at all (a drive's empty root folder) is an empty listing, not an error.
-        return GetLastError() == ERROR_FILE_NOT_FOUND && kindOf(dir) == entryKind::folder;
+        return GetLastError() == ERROR_FILE_NOT_FOUND && kindOf(dir) == entryKind::folder ? listing::complete
+                                                                                          : listing::unopened;
     }
     bool failed = false;
     for (;;) {
         const std::u16string_view name(reinterpret_cast<const char16_t*>(data.cFileName));
         if (name != u"." && name != u"..") {
-            entries.push_back({utf16ToUtf8(name.data(), name.size()), kindOfAttributes(data.dwFileAttributes)});
+            entries.push_back({utf16ToUtf8(name.data(), name.size()), kindOfAttributes(data.dwFileAttributes, data.dwReserved0)});
         }
         if (!FindNextFileW(find, &data)) {
             failed = GetLastError() != ERROR_NO_MORE_FILES;
@@ -102,15 +120,14 @@ bool readDirEntries(const std::string& dir, std::vector<dirEntry>& entries) {
         }
     }
     FindClose(find);
-    return !(failed && entries.empty());  // whatever was listed before an error is kept
+    return failed ? listing::partial : listing::complete;
 }
 #else
-// Lists a folder with the types that the listing returns (an entry of unknown type is looked up);
-// false when it cannot be opened at all.
-bool readDirEntries(const std::string& dir, std::vector<dirEntry>& entries) {
-    if (dir.empty()) return false;
+// Lists a folder with the types that the listing returns (an entry of unknown type is looked up).
+listing readDirEntries(const std::string& dir, std::vector<dirEntry>& entries) {
+    if (dir.empty()) return listing::unopened;
     DIR* stream = opendir(dir.c_str());
-    if (stream == nullptr) return false;
+    if (stream == nullptr) return listing::unopened;
     const std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, closedir);
     for (;;) {
         errno = 0;
@@ -126,20 +143,21 @@ bool readDirEntries(const std::string& dir, std::vector<dirEntry>& entries) {
         }
         entries.push_back({std::string(name), kind});
     }
-    return !(errno != 0 && entries.empty());  // whatever was listed before an error is kept
+    return errno != 0 ? listing::partial : listing::complete;
 }
 #endif
 
-// Lists a folder in ascending byte order of the names; false when it cannot be opened at all.
-bool readDir(const std::string& dir, std::vector<dirEntry>& entries) {
-    if (!readDirEntries(dir, entries)) return false;
+// Lists a folder in ascending byte order of the names.
+listing readDir(const std::string& dir, std::vector<dirEntry>& entries) {
+    const listing result = readDirEntries(dir, entries);
     std::sort(entries.begin(), entries.end(), [](const dirEntry& a, const dirEntry& b) { return a.name < b.name; });
-    return true;
+    return result;
 }
 
 void walkFolder(const std::string& path, const std::function<void(const walkEntry&)>& visit) {
     std::vector<dirEntry> entries;
-    if (!readDir(path, entries)) {
+    // A folder whose listing failed, even partway, is reported once with its error and not entered.
+    if (readDir(path, entries) != listing::complete) {
         visit({path, true, false});
         return;
     }
@@ -157,6 +175,7 @@ void walkFolder(const std::string& path, const std::function<void(const walkEntr
 }  // namespace
 
 std::vector<std::string> listDirNames(const std::string& dir) {
+    // Whatever the listing returned is kept, also when it ended with an error.
     std::vector<dirEntry> entries;
     readDir(dir, entries);
     std::vector<std::string> names;

@@ -41,6 +41,18 @@ TEST(run, failsWhenTheCurrentFolderHoldsADifferentFileOfThatName) {
     EXPECT_TRUE(tools.calls().empty());
 }
 
+TEST(run, aRelativePathEntryDoesNotReachTheCurrentFolder) {
+    fixtureTools tools(false);
+    tempDir here;
+    fixtureTools::copyToolTo(here.path() / "velmora-dot.exe");
+    tools.setScript("velmora-dot", "out ran\n");
+    scopedEnv path("PATH", std::string(".;bin"));
+    scopedCurrentDir cd(here.path());
+    EXPECT_FALSE(findTool("velmora-dot"));
+    EXPECT_EQ(run("velmora-dot", {}), "");
+    EXPECT_TRUE(tools.calls().empty());
+}
+
 TEST(killPid, runsTaskkillWithTheFourArguments) {
     fixtureTools tools;
     tools.addTool("taskkill");

@@ -91,6 +91,13 @@ std::mutex startMu;
 
 }  // namespace
 
+// A drive path ("C:\\x") or a UNC path ("\\\\server\\share").
+static bool absoluteFolder(const std::wstring& dir) {
+    const auto sep = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (dir.size() >= 3 && dir[1] == L':' && sep(dir[2])) return true;
+    return dir.size() >= 2 && sep(dir[0]) && sep(dir[1]);
+}
+
 std::optional<std::wstring> findTool(const std::string& tool) {
     if (tool.empty()) return std::nullopt;
     const std::wstring name = toWide(tool);
@@ -103,6 +110,8 @@ std::optional<std::wstring> findTool(const std::string& tool) {
 
     std::optional<std::wstring> onPath;
     for (const std::wstring& dir : splitList(toWide(envValue("PATH")))) {
+        // A relative entry ("." or "bin") would be a way back into the current folder.
+        if (!absoluteFolder(dir)) continue;
         onPath = findIn(dir, name, extensions);
         if (onPath) break;
     }

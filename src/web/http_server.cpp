@@ -1,10 +1,13 @@
 #include "web/http_server.h"
 
 #include <atomic>
+#include <sstream>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -34,6 +37,27 @@ void answerMalformed(tcp::socket& socket, http::status code) {
     http::write(socket, res, ec);
 }
 
+// After a malformed request the client may still be sending. Closing with its bytes unread would
+// reset the connection and lose the answers already written, so what it sends is read and dropped
+// for a short while (at most 500 ms and 1 MiB) after our side has been shut down.
+void drainBeforeClose(tcp::socket& socket) {
+    beast::error_code ec;
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+    socket.non_blocking(true, ec);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    std::size_t drained = 0;
+    char sink[16384];
+    while (drained < (1u << 20) && std::chrono::steady_clock::now() < deadline) {
+        const std::size_t n = socket.read_some(asio::buffer(sink), ec);
+        if (ec == asio::error::would_block) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (ec) break;  // the client closed, or the connection is gone
+        drained += n;
+    }
+}
+
 void session(tcp::socket socket, const httpHandler& handler) {
     beast::flat_buffer buffer;
     for (;;) {
@@ -44,7 +68,8 @@ void session(tcp::socket socket, const httpHandler& handler) {
         if (ec) {
             answerMalformed(socket, ec == http::error::body_limit ? http::status::payload_too_large
                                                                   : http::status::bad_request);
-            break;
+            drainBeforeClose(socket);
+            return;
         }
         http::request<http::string_body>& req = parser.get();
 
@@ -63,13 +88,16 @@ void session(tcp::socket socket, const httpHandler& handler) {
         res.body() = std::move(answer.body);
         res.keep_alive(req.keep_alive());
         res.prepare_payload();
-        if (req.method() == http::verb::head) {
-            http::response_serializer<http::string_body> sr{res};
-            http::write_header(socket, sr, ec);
-        } else {
-            http::write(socket, res, ec);
-        }
+        // The answer's bytes are made while its record is still locked, so they show one state of it;
+        // the lock goes before the socket write, so a client that does not read cannot keep the
+        // record locked (and the scan run waiting) for as long as it likes.
+        std::ostringstream bytes;
+        if (req.method() == http::verb::head)
+            bytes << res.base();
+        else
+            bytes << res;
         if (answer.hold.owns_lock()) answer.hold.unlock();
+        asio::write(socket, asio::buffer(bytes.view()), ec);
         if (answer.after) answer.after();
         if (ec || !res.keep_alive()) break;
     }
@@ -114,7 +142,12 @@ void loopbackServer::serve(httpHandler handler) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        std::thread([s = std::move(socket), shared, keep = impl_]() mutable { session(std::move(s), *shared); }).detach();
+        try {
+            std::thread([s = std::move(socket), shared, keep = impl_]() mutable { session(std::move(s), *shared); })
+                .detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: this connection is dropped (its socket closes), the server goes on.
+        }
     }
 }
 

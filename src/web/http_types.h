@@ -20,7 +20,8 @@ struct httpResponse {
     std::string contentType;  // empty: labelled as plain UTF-8 text
     bool nosniff = false;
     std::string body;
-    // A record's lock, held shared until the answer has been written (the "/status" and "/version" rule).
+    // A record's lock, held shared until the answer's bytes are made (the "/status" and "/version"
+    // answers show one state of their record).
     std::shared_lock<std::shared_mutex> hold;
     // Runs after the answer has been written (the delayed shutdowns).
     std::function<void()> after;
@@ -28,5 +29,6 @@ struct httpResponse {
 
 using httpHandler = std::function<httpResponse(const httpRequest&)>;
 
-// The path of a request target: everything before "?" (and before "#").
+// The path of a request target: its path part (also of an absolute-form target) before "?",
+// percent-decoded.
 std::string requestPath(const std::string& target);

@@ -21,6 +21,62 @@ std::string sanitizeUtf8(std::string_view text) {
 
 namespace {
 
+int hex4(std::string_view s, std::size_t at) {
+    if (at + 4 > s.size()) return -1;
+    int v = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const char c = s[i];
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+// A \u escape of half a surrogate pair is still a string's character, not a broken body: it is read
+// as U+FFFD, like an invalid byte.
+std::string replaceLoneSurrogates(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!inString) {
+            if (c == '"') inString = true;
+            out += c;
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            out += c;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        const int unit = text[i + 1] == 'u' ? hex4(text, i + 2) : -1;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const bool paired = i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u' &&
+                                hex4(text, i + 8) >= 0xDC00 && hex4(text, i + 8) <= 0xDFFF;
+            if (paired) {
+                out.append(text.substr(i, 12));
+                i += 11;
+            } else {
+                out += "\\ufffd";
+                i += 5;
+            }
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            out += "\\ufffd";
+            i += 5;
+        } else {
+            out.append(text.substr(i, 2));  // any other escape, copied as it is
+            ++i;
+        }
+    }
+    return out;
+}
+
 bool sameKey(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -109,7 +165,7 @@ private:
 }  // namespace
 
 bool readJsonFields(std::string_view text, const std::vector<jsonTextField>& fields, jsonTypeRule rule) {
-    const std::string clean = sanitizeUtf8(text);
+    const std::string clean = replaceLoneSurrogates(sanitizeUtf8(text));
     fieldReader reader(fields, rule);
     // Not strict: parsing stops after the first value and whatever follows it is not read.
     nlohmann::json::sax_parse(clean, &reader, nlohmann::json::input_format_t::json, false);

@@ -65,6 +65,8 @@ TEST(JsonRead, FirstValueOnlyKeysWithoutCase) {
         {"[1,2]", false, "", ""},
         {"\"text\"", false, "", ""},
         {R"({"name":"a)" "\xFF" R"(b"})", true, "a\xEF\xBF\xBD" "b", ""},  // invalid UTF-8 read as U+FFFD
+        {R"({"name":"a\ud800b","code":"\udc00"})", true, "a\xEF\xBF\xBD" "b", "\xEF\xBF\xBD"},  // lone halves
+        {R"({"name":"\ud83d\ude00 \\ud800"})", true, "\xF0\x9F\x98\x80 \\ud800", ""},  // a pair; an escaped backslash
     };
     for (const auto& c : cases) {
         twoFields f;

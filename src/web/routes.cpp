@@ -6,9 +6,44 @@
 #include "web/json_read.h"
 #include "web/json_write.h"
 
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes %XX escapes; a path with a malformed escape is taken as it is.
+std::string percentDecode(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '%') {
+            out += path[i];
+            continue;
+        }
+        const int hi = i + 2 < path.size() ? hexValue(path[i + 1]) : -1;
+        const int lo = hi >= 0 ? hexValue(path[i + 2]) : -1;
+        if (lo < 0) return std::string(path);
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string requestPath(const std::string& target) {
-    const std::size_t end = target.find_first_of("?#");
-    return target.substr(0, end);
+    std::string_view t = target;
+    // The absolute form ("http://127.0.0.1:port/status") names the same path as the origin form.
+    const std::size_t scheme = t.find("://");
+    if (!t.empty() && t.front() != '/' && scheme != std::string_view::npos) {
+        const std::size_t slash = t.find_first_of("/?", scheme + 3);
+        t = slash == std::string_view::npos || t[slash] == '?' ? std::string_view("/") : t.substr(slash);
+    }
+    return percentDecode(t.substr(0, t.find('?')));
 }
 
 void routeMux::handle(std::string path, httpHandler handler) { routes_.emplace_back(std::move(path), std::move(handler)); }
@@ -113,7 +148,7 @@ void registerRoutes(routeMux& mux, const routeDeps& deps) {
     mux.handle("/version", [](const httpRequest&) {
         std::shared_lock lock(versionInfo.mu);
         httpResponse res{.body = versionJsonLocked()};
-        res.hold = std::move(lock);  // released once the answer is written
+        res.hold = std::move(lock);  // released once the answer's bytes are made
         return res;
     });
     mux.handle("/update", [deps](const httpRequest&) {

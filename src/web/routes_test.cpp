@@ -130,6 +130,8 @@ TEST_F(Routes, EveryRouteAnswersEveryMethodTheSameWay) {
         {"/version/", 200, "text/html; charset=utf-8", "<html>page</html>"},
         {"/status?x=1", 200, "text/plain; charset=utf-8", idleStatus},
         {"/nested/path?q#frag", 200, "text/html; charset=utf-8", "<html>page</html>"},
+        {"/%73tatus", 200, "text/plain; charset=utf-8", idleStatus},
+        {"/status%zz", 200, "text/html; charset=utf-8", "<html>page</html>"},
     };
     for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH", "OPTIONS", "BREW"}) {
         for (const auto& r : routes) {
@@ -327,7 +329,10 @@ TEST(ActivityStamp, EveryPathButByeIsStamped) {
     const struct {
         const char* target;
         bool stamped;
-    } cases[] = {{"/ping", true}, {"/bye", false}, {"/bye?x=1", false}, {"/bye/", true}, {"/BYE", true}, {"/", true}};
+    } cases[] = {{"/ping", true},          {"/bye", false},   {"/bye?x=1", false},
+                 {"/bye/", true},          {"/BYE", true},    {"/", true},
+                 {"/by%65", false},        {"/bye%3F", true}, {"http://127.0.0.1:1/bye?x", false},
+                 {"http://127.0.0.1:1/", true}};
     for (const auto& c : cases) {
         std::atomic<std::int64_t> lastSeen{0};
         int routed = 0;
