@@ -183,4 +183,46 @@ TEST(Match, AgreesWithReferenceOnRandomTexts) {
     }
 }
 
+// Long texts, so that keywords stand across the places where the matcher's internal blocks meet:
+// each keyword at every position that crosses a few powers of two, after padding that is ASCII or
+// made of "İ" (two bytes that fold to one), and long random texts with a few keywords strewn in.
+TEST(Match, AgreesWithReferenceOnLongTexts) {
+    std::mt19937 rng(20261223);
+    std::vector<std::string_view> words(cheatWords.begin(), cheatWords.end());
+    words.insert(words.end(), macroWords.begin(), macroWords.end());
+    // The padding holds no keyword, so the reference needs only the padding's last 40 characters.
+    auto padded = [](const std::string& unit, std::size_t count, std::string_view word) {
+        std::string text;
+        text.reserve(count * unit.size() + word.size());
+        for (std::size_t k = 0; k < count; ++k) text += unit;
+        text += word;
+        return text;
+    };
+    for (std::size_t base : {4096u, 16384u}) {
+        for (const std::string& unit : {std::string("x"), std::string("\xC4\xB0")}) {
+            for (std::string_view word : words) {
+                const std::vector<std::string> expected = referenceFindings(padded(unit, 40, word), false);
+                for (std::size_t pad = base - word.size() - 1; pad <= base + 1; ++pad) {
+                    ASSERT_EQ(findings(padded(unit, pad, word), false), expected) << pad << ' ' << word;
+                }
+            }
+        }
+    }
+    const std::vector<std::string> filler = {" ", "ab", "\r\n", "\xC4\xB0", "I", "\xE2\x84\xAA", "\xff", "\xC3",
+                                             "Qz", "\xE2\x84", "\xB0", "0123456789"};
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        const std::size_t size = 20000 + rng() % 100000;
+        while (text.size() < size) {
+            if (rng() % 3000 == 0) {
+                text += words[rng() % words.size()];
+            } else {
+                text += filler[rng() % filler.size()];
+            }
+        }
+        const bool history = rng() % 2 == 0;
+        ASSERT_EQ(findings(text, history), referenceFindings(text, history)) << round;
+    }
+}
+
 }  // namespace
