@@ -92,6 +92,17 @@ std::string lowerText(std::string_view text) {
     return out;
 }
 
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
 bool isSpaceRune(char32_t c) {
     switch (c) {
     case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':

@@ -20,6 +20,9 @@ char32_t lowerRune(char32_t c);
 // Lower-cases every character; each byte that is not valid UTF-8 becomes U+FFFD.
 std::string lowerText(std::string_view text);
 
+// Whether two texts are equal when ASCII letters are compared without regard to case (JSON keys, header names).
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // Unicode White_Space (the characters that trimming removes).
 bool isSpaceRune(char32_t c);
 // Removes white space from both ends. Invalid bytes are not white space and stay.

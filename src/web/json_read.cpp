@@ -77,17 +77,6 @@ std::string replaceLoneSurrogates(std::string_view text) {
     return out;
 }
 
-bool sameKey(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Reads the top-level object's members in document order; nested values are only skipped.
 class fieldReader : public nlohmann::json_sax<nlohmann::json> {
 public:
@@ -124,7 +113,7 @@ private:
         if (depth_ == 0) return fail();  // the first value is not an object
         if (depth_ > 1) return true;
         for (std::size_t i = 0; i < fields_.size(); ++i) {
-            if (!sameKey(key_, fields_[i].name)) continue;
+            if (!equalIgnoringAsciiCase(key_, fields_[i].name)) continue;
             if (k == kind::text) {
                 found_[i] = *text;
             } else if (k == kind::other && rule_ == jsonTypeRule::strict) {

@@ -1,5 +1,7 @@
 #include "support/vendor_server.h"
 
+#include "core/unicode.h"
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -27,17 +29,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool hasNoBody(unsigned status) { return status < 200 || status == 204 || status == 304; }
 
 std::string responseHead(const vendorReply& r) {
@@ -55,13 +46,13 @@ std::string responseHead(const vendorReply& r) {
 
 std::string recordedRequest::header(const std::string& name) const {
     for (const auto& [n, v] : headers)
-        if (sameName(n, name)) return v;
+        if (equalIgnoringAsciiCase(n, name)) return v;
     return "";
 }
 
 bool recordedRequest::hasHeader(const std::string& name) const {
     for (const auto& h : headers)
-        if (sameName(h.first, name)) return true;
+        if (equalIgnoringAsciiCase(h.first, name)) return true;
     return false;
 }
 
