@@ -2,6 +2,7 @@
 // with a callback that notes every member of the top-level object in document order.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,41 @@ inline std::optional<std::vector<refMember>> refTopMembers(const std::string& cl
     return members;
 }
 
+// Inside strings, a \\u escape of half a surrogate pair stands for U+FFFD: the reference rewrites
+// those escapes first, walking escape by escape.
+inline std::string refLoneSurrogatesAsReplacement(const std::string& text) {
+    const auto unitAt = [&](std::size_t at) -> long {
+        if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+        const std::string hex = text.substr(at + 2, 4);
+        if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return -1;
+        return std::stol(hex, nullptr, 16);
+    };
+    std::string out;
+    bool inString = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '"') inString = !inString;
+        if (!inString || text[i] != '\\') {
+            out += text[i++];
+            continue;
+        }
+        const long unit = unitAt(i);
+        const bool high = unit >= 0xD800 && unit < 0xDC00, low = unit >= 0xDC00 && unit < 0xE000;
+        const long next = high ? unitAt(i + 6) : -1;
+        if (high && next >= 0xDC00 && next < 0xE000) {
+            out += text.substr(i, 12);
+            i += 12;
+        } else if (high || low) {
+            out += "\\ufffd";
+            i += 6;
+        } else {
+            out += text.substr(i, std::min<std::size_t>(2, text.size() - i));
+            i += 2;
+        }
+    }
+    return out;
+}
+
 inline bool sameKeyAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -58,7 +94,7 @@ inline bool sameKeyAscii(std::string_view a, std::string_view b) {
 inline std::optional<std::vector<std::string>> refReadFields(std::string_view text,
                                                             const std::vector<std::string_view>& names,
                                                             jsonTypeRule rule) {
-    const auto members = refTopMembers(refSanitize(text));
+    const auto members = refTopMembers(refLoneSurrogatesAsReplacement(refSanitize(text)));
     if (!members) return std::nullopt;
     std::vector<std::string> values(names.size());
     for (const refMember& m : *members) {
