@@ -138,17 +138,16 @@ function loopbackListeners() {
 }
 
 // Under Wine the listening socket lives in wineserver, so a Windows program's port is the one
-// new listener that appears after its start; such starts are taken one at a time.
+// new listener that appears after its start. Starts are taken one at a time, each until its port
+// is known, so no program's port can be mistaken for another's.
 const claimed = new Set();
-let windowsStarts = Promise.resolve();
+let starts = Promise.resolve();
 
 async function startProgram(kind, env) {
   let release = () => {};
-  if (kind === 'windows') {
-    const previous = windowsStarts;
-    windowsStarts = new Promise((r) => (release = r));
-    await previous;
-  }
+  const previous = starts;
+  starts = new Promise((r) => (release = r));
+  await previous;
   const before = loopbackListeners();
   const program = kind === 'windows' ? 'wine' : args.linux;
   const argv = kind === 'windows' ? [args.windows] : [];
@@ -170,6 +169,7 @@ async function startProgram(kind, env) {
       if (Date.now() > deadline) throw new Error(`${kind} program opened no port`);
       if (kind === 'linux') {
         port = listeningPort(child.pid);
+        if (port) claimed.add(port);
       } else {
         port = [...loopbackListeners()].find((p) => !before.has(p) && !claimed.has(p) && p !== vendorPort) || 0;
         if (port) claimed.add(port);
