@@ -50,7 +50,18 @@ cleanup() {
 trap cleanup EXIT
 for _ in $(seq 100); do [ -s "$prefix/tls-port" ] && break; sleep 0.1; done
 export VELMORA_TEST_TLS_PORT="$(cat "$prefix/tls-port")"
-WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+# A fresh prefix; its creation is retried, since a half-made prefix fails every test at once.
+for attempt in 1 2 3; do
+  WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
+  if [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] &&
+     WINEDEBUG=-all wine cmd /c exit 0 >/dev/null 2>&1; then
+    break
+  fi
+  echo "Wine prefix not ready (attempt $attempt); making it again"
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+done
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs"
 unset WINEPREFIX VELMORA_TEST_TLS_PORT
 

@@ -242,7 +242,14 @@ async function windowsEnvironment() {
     WINEDEBUG: '-all',
     WINEDLLOVERRIDES: 'mscoree,mshtml=',
   };
-  await new Promise((resolve) => spawn('wineboot', ['-i'], { env: base, stdio: 'ignore' }).once('exit', resolve));
+  // A half-made prefix fails every start, so its creation is retried.
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    await new Promise((resolve) => spawn('wineboot', ['-i'], { env: base, stdio: 'ignore' }).once('exit', resolve));
+    await new Promise((resolve) => spawn('wineserver', ['-w'], { env: base, stdio: 'ignore' }).once('exit', resolve));
+    if (fs.existsSync(path.join(prefix, 'drive_c', 'windows', 'system32', 'kernel32.dll'))) break;
+    await new Promise((resolve) => spawn('wineserver', ['-k'], { env: base, stdio: 'ignore' }).once('exit', resolve));
+    fs.rmSync(prefix, { recursive: true, force: true });
+  }
   const user = fs.readdirSync(path.join(prefix, 'drive_c', 'users')).find((u) => u !== 'Public');
   const profile = path.join(prefix, 'drive_c', 'users', user);
   plantFolders({
