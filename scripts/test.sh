@@ -9,6 +9,10 @@ root=$(pwd)
 
 bash scripts/setup-deps.sh
 
+# Every step below stops the script when it fails (set -e); each one reached its end is counted.
+steps=0
+passed() { steps=$((steps + 1)); }
+
 jobs=$(nproc)
 half=$(( jobs > 1 ? jobs / 2 : 1 ))
 for preset in linux windows linux-e2e windows-e2e linux-tsan; do cmake --preset "$preset" >/dev/null; done
@@ -31,9 +35,11 @@ wait "$windows_e2e"
 echo "== The release executable"
 cmake --build --preset windows --target release
 bash tests/e2e/check-exe.sh dist/velmora-tarsk.exe
+passed
 
 echo "== Linux tests"
 ctest --preset linux -j "$jobs"
+passed
 
 echo "== Windows tests under Wine"
 prefix=$(mktemp -d /tmp/velmora-wine.XXXXXX)
@@ -63,22 +69,27 @@ for attempt in 1 2 3; do
   rm -rf "$WINEPREFIX"
 done
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs"
+passed
 unset WINEPREFIX VELMORA_TEST_TLS_PORT
 
 # The remaining steps start whole programs and browsers; each runs alone, since a running program
 # takes every browser that starts after it for its own.
 echo "== The program with a real browser"
 xvfb-run -a bash tests/lifecycle/browser_lifecycle.sh "$root/build/linux/bin/velmora-tarsk"
+passed
 
 echo "== Page tests in Chromium"
 bash tests/page/run.sh "$root/build/linux-e2e/bin/velmora-tarsk"
+passed
 
 echo "== End to end: both executables on one fixture PC"
 xvfb-run -a node tests/e2e/e2e.mjs --linux build/linux-e2e/bin/velmora-tarsk \
   --windows build/windows-e2e/bin/velmora-tarsk.exe --tools-linux build/linux/bin --tools-windows build/windows/bin
+passed
 
 echo "== End to end: the program against the vendor panel"
 bash panel/tests/page/e2e.sh build/linux-e2e/bin/velmora-tarsk build/linux-e2e/bin/velmora-panel
+passed
 
 echo "== ThreadSanitizer build of the concurrent tests"
 cmake --build --preset linux-tsan -j "$jobs" --target web_tests core_tests link_tests scan_tests
@@ -87,7 +98,11 @@ build/linux-tsan/bin/web_tests --gtest_brief=1 --gtest_filter='LoopbackAbuse.*:C
 build/linux-tsan/bin/core_tests --gtest_brief=1
 build/linux-tsan/bin/link_tests --gtest_brief=1
 build/linux-tsan/bin/scan_tests --gtest_brief=1 --gtest_filter='ScanFaults.*:RunScan*'
+passed
 unset TSAN_OPTIONS
 
 echo "== Fuzz targets, a short run of each"
 FUZZ_JOBS="$half" bash fuzz/run.sh 10
+passed
+
+echo "steps: $steps passed, 0 failed"
