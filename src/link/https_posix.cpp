@@ -1,120 +1,137 @@
-// The HTTPS client on Linux: libcurl, with its system CA store and a whole-exchange timeout.
-#include <curl/curl.h>
+// The HTTPS client on Linux: each request runs in the helper process next to the program (see
+// link/https_wire.h), which does the exchange with libcurl. This process stays free of the TLS
+// stack and its libraries.
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <memory>
-#include <mutex>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
-#include "link/https.h"
+#include "link/https_wire.h"
+#include "sys/proc_posix.h"
+
+extern char** environ;
 
 namespace {
 
-struct easyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct slistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
+// The helper enforces the limit itself; this process gives up on it only this much later.
+constexpr std::chrono::milliseconds helperGrace{3000};
 
-struct transfer {
-    const httpsRequest* request = nullptr;
-    CURL* easy = nullptr;
-    bool headersIn = false;
-    bool capReached = false;
-    std::string body;
-};
-
-// Header lines arrive one by one; the empty line ends a block. Interim (1xx) blocks are skipped.
-std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<transfer*>(user);
-    const std::size_t n = size * count;
-    const bool blankLine = (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
-    if (blankLine && !t->headersIn) {
-        long code = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
-        if (code >= 200) {
-            t->headersIn = true;
-            if (t->request->onHeaders) t->request->onHeaders();
-        }
-    }
-    return n;
+std::string helperPath() {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    std::string path(self, static_cast<std::size_t>(n));
+    path.erase(path.rfind('/') + 1);
+    return path + httpsHelperName;
 }
 
-std::size_t onBodyBytes(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<transfer*>(user);
-    const std::size_t n = size * count;
-    const std::size_t room = t->request->bodyCap - t->body.size();
-    if (n < room) {
-        t->body.append(data, n);
-        return n;
+pid_t startHelper(const std::string& path, int channel, int& error) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, channel, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, channel, STDOUT_FILENO);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    const std::string parent = std::to_string(::getpid());
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(parent.c_str()), nullptr};
+    pid_t pid = -1;
+    error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+bool sendAll(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
     }
-    t->body.append(data, room);
-    t->capReached = true;
-    return 0;  // enough kept: ends the transfer (reported as a write error, which is ignored)
+    return true;
+}
+
+void collect(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace
 
 httpsResponse sendHttps(const httpsRequest& request) {
-    static std::once_flag globalInit;
-    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     httpsResponse out;
-    std::unique_ptr<CURL, easyDeleter> easy(curl_easy_init());
-    if (!easy) {
-        out.error = "curl_easy_init failed";
+    const auto deadline = std::chrono::steady_clock::now() + request.limit + helperGrace;
+    const std::string path = helperPath();
+
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        out.error = std::string("socketpair: ") + std::strerror(errno);
         return out;
     }
-    CURL* c = easy.get();
-    transfer t{.request = &request, .easy = c};
-    char errorText[CURL_ERROR_SIZE] = {};
-
-    std::unique_ptr<curl_slist, slistDeleter> headers;
-    auto addHeader = [&](const std::string& line) {
-        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-        if (grown) {
-            headers.release();
-            headers.reset(grown);
-        }
-    };
-    for (const auto& [name, value] : request.headers) addHeader(name + ": " + value);
-    // The body goes out at once instead of waiting for a "100 Continue" that servers rarely send.
-    addHeader("Expect:");
-
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    // libcurl may end a transfer a fraction of a millisecond before its timeout; the limit is only
-    // ever meant to fire once it has been exceeded.
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.limit.count()) + 1);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, linkUserAgent);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeaderLine);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBodyBytes);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    if (!request.extraCaFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.extraCaFile.c_str());
-    if (request.method == "POST") {
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-    } else if (request.method != "GET") {
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        if (!request.body.empty()) {
-            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-            curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-        }
-    }
-
-    const CURLcode result = curl_easy_perform(c);
-    if (t.headersIn) {
-        long code = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
-        out.answered = true;
-        out.status = static_cast<int>(code);
-        out.body = std::move(t.body);
+    uniqueFd mine(ends[0]), theirs(ends[1]);
+    int error = 0;
+    const pid_t pid = path.empty() ? -1 : startHelper(path, theirs.get(), error);
+    theirs.reset();
+    if (pid < 0) {
+        out.error = (path.empty() ? std::string(httpsHelperName) : path) + ": " + std::strerror(error ? error : ENOENT);
         return out;
     }
-    out.error = errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(result));
-    if (result == CURLE_OK) out.error = "the server sent no answer";
+
+    // The answer is bounded: the kept body plus a little for the fields and the error text.
+    const std::size_t answerCap = request.bodyCap + 65536;
+    std::string answer;
+    bool headersSeen = false, complete = false, timedOut = false;
+    if (sendAll(mine.get(), encodeRequest(request)) && ::shutdown(mine.get(), SHUT_WR) == 0) {
+        char buffer[65536];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                timedOut = true;
+                break;
+            }
+            pollfd p{.fd = mine.get(), .events = POLLIN, .revents = 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) break;
+            if (ready == 0) continue;  // the deadline is checked above
+            const ssize_t n = ::recv(mine.get(), buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                complete = n == 0;
+                break;
+            }
+            answer.append(buffer, static_cast<std::size_t>(n));
+            if (!headersSeen && answer.front() == helperHeadersMark) {
+                headersSeen = true;
+                answer.erase(0, 1);
+                if (request.onHeaders) request.onHeaders();
+            }
+            if (answer.size() > answerCap) break;
+        }
+    }
+    if (!complete) ::kill(pid, SIGKILL);
+    collect(pid);
+
+    if (complete && decodeResponse(answer, out)) return out;
+    out = {};
+    out.error = timedOut ? "the HTTPS helper did not finish in time" : "the HTTPS helper ended without an answer";
     return out;
 }

@@ -1,0 +1,28 @@
+// The exchange between the Linux program and its HTTPS helper process. The program keeps no TLS
+// stack of its own: each request runs in a short-lived helper that loads libcurl, so the program
+// stays small while it idles. The request goes to the helper's standard input; the helper answers
+// on its standard output with `helperHeadersMark` once the answer's headers are in, then one
+// encoded response.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "link/https.h"
+
+inline constexpr char helperHeadersMark = 'H';
+inline constexpr char helperResponseMark = 'R';
+
+// The request without its onHeaders callback, which stays with the caller.
+std::string encodeRequest(const httpsRequest& request);
+bool decodeRequest(std::string_view bytes, httpsRequest& request);
+
+// The response, starting with `helperResponseMark`.
+std::string encodeResponse(const httpsResponse& response);
+bool decodeResponse(std::string_view bytes, httpsResponse& response);
+
+// The libcurl exchange itself, run inside the helper.
+httpsResponse sendWithCurl(const httpsRequest& request);
+
+// The helper's file name; it is looked for next to the running program.
+inline constexpr const char* httpsHelperName = "velmora-tarsk-https";
