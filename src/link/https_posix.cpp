@@ -21,9 +21,6 @@ extern char** environ;
 
 namespace {
 
-// The helper enforces the limit itself; this process gives up on it only this much later.
-constexpr std::chrono::milliseconds helperGrace{3000};
-
 std::string helperPath() {
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -76,10 +73,11 @@ void collect(pid_t pid) {
 
 }  // namespace
 
-httpsResponse sendHttps(const httpsRequest& request) {
+httpsResponse sendHttps(const httpsRequest& request) { return sendHttpsThrough(helperPath(), helperGrace, request); }
+
+httpsResponse sendHttpsThrough(const std::string& path, std::chrono::milliseconds grace, const httpsRequest& request) {
     httpsResponse out;
-    const auto deadline = std::chrono::steady_clock::now() + request.limit + helperGrace;
-    const std::string path = helperPath();
+    const auto deadline = std::chrono::steady_clock::now() + request.limit + grace;
 
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {

@@ -5,6 +5,7 @@
 // encoded response.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -26,3 +27,9 @@ httpsResponse sendWithCurl(const httpsRequest& request);
 
 // The helper's file name; it is looked for next to the running program.
 inline constexpr const char* httpsHelperName = "velmora-tarsk-https";
+
+// The helper enforces the request's limit itself; the program gives up on it this much later.
+inline constexpr std::chrono::milliseconds helperGrace{3000};
+
+// sendHttps with a given helper program and grace (Linux; tests pass their own).
+httpsResponse sendHttpsThrough(const std::string& helper, std::chrono::milliseconds grace, const httpsRequest& request);
