@@ -15,7 +15,9 @@ if(NOT WIN32)
     add_link_options(-fsanitize=address,undefined)
   endif()
   if(VELMORA_TSAN)
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    # -Wno-tsan: the standard headers' atomic_thread_fence, used by Boost, is not instrumented
+    # (GCC says so for every unit that includes it).
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
     add_link_options(-fsanitize=thread)
   endif()
 endif()
