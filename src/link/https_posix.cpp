@@ -47,6 +47,8 @@ pid_t startHelper(const std::string& path, int channel, int& error) {
 
     const std::string parent = std::to_string(::getpid());
     char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(parent.c_str()), nullptr};
+    // Only the socket reaches the helper, none of this process's other descriptors (the server's).
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = -1;
     error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
@@ -54,22 +56,17 @@ pid_t startHelper(const std::string& path, int channel, int& error) {
     return error == 0 ? pid : -1;
 }
 
-bool sendAll(int fd, const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
+// A started helper: whatever happens, it is killed and collected when this goes. Once its output
+// has ended it has nothing more to give, so one that lingers never holds the caller.
+struct helperProcess {
+    pid_t pid;
+    ~helperProcess() {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
-    return true;
-}
-
-void collect(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
+};
 
 }  // namespace
 
@@ -92,44 +89,63 @@ httpsResponse sendHttpsThrough(const std::string& path, std::chrono::millisecond
         out.error = (path.empty() ? std::string(httpsHelperName) : path) + ": " + std::strerror(error ? error : ENOENT);
         return out;
     }
+    const helperProcess helper{pid};
+    ::fcntl(mine.get(), F_SETFL, ::fcntl(mine.get(), F_GETFL) | O_NONBLOCK);
 
+    // Sending and reading share the deadline: a helper that reads nothing never blocks the send.
+    const std::string sending = encodeRequest(request);
+    std::size_t sent = 0;
     // The answer is bounded: the kept body plus a little for the fields and the error text.
     const std::size_t answerCap = request.bodyCap + 65536;
     std::string answer;
     bool headersSeen = false, complete = false, timedOut = false;
-    if (sendAll(mine.get(), encodeRequest(request)) && ::shutdown(mine.get(), SHUT_WR) == 0) {
-        char buffer[65536];
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                timedOut = true;
-                break;
-            }
-            pollfd p{.fd = mine.get(), .events = POLLIN, .revents = 0};
-            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0) break;
-            if (ready == 0) continue;  // the deadline is checked above
-            const ssize_t n = ::recv(mine.get(), buffer, sizeof buffer, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                complete = n == 0;
-                break;
-            }
-            answer.append(buffer, static_cast<std::size_t>(n));
-            if (!headersSeen && answer.front() == helperHeadersMark) {
+    int headersStatus = 0;
+    char buffer[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        const bool sendPending = sent < sending.size();
+        pollfd p{.fd = mine.get(), .events = static_cast<short>(POLLIN | (sendPending ? POLLOUT : 0)), .revents = 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;  // the deadline is checked above
+        if (sendPending && (p.revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t n = ::send(mine.get(), sending.data() + sent, sending.size() - sent, MSG_NOSIGNAL);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+            else if (errno != EAGAIN && errno != EINTR) sent = sending.size();  // the helper is gone: read what it left
+            if (sent == sending.size()) ::shutdown(mine.get(), SHUT_WR);
+        }
+        if (!(p.revents & (POLLIN | POLLERR | POLLHUP))) continue;
+        const ssize_t n = ::recv(mine.get(), buffer, sizeof buffer, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0) {
+            complete = n == 0;
+            break;
+        }
+        answer.append(buffer, static_cast<std::size_t>(n));
+        if (!headersSeen && answer.front() == helperHeadersMark) {
+            const std::size_t used = readHeadersMark(answer, headersStatus);
+            if (used == badMark) break;
+            if (used > 0) {
                 headersSeen = true;
-                answer.erase(0, 1);
+                answer.erase(0, used);
                 if (request.onHeaders) request.onHeaders();
             }
-            if (answer.size() > answerCap) break;
         }
+        if (answer.size() > answerCap) break;
     }
-    if (!complete) ::kill(pid, SIGKILL);
-    collect(pid);
 
-    if (complete && decodeResponse(answer, out)) return out;
+    if (complete && decodeResponse(answer, out) && out.answered == headersSeen) return out;
     out = {};
+    if (headersSeen) {
+        // The answer's headers were in: it counts as answered, with no body kept.
+        out.answered = true;
+        out.status = headersStatus;
+        return out;
+    }
     out.error = timedOut ? "the HTTPS helper did not finish in time" : "the HTTPS helper ended without an answer";
     return out;
 }

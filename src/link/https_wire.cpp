@@ -83,6 +83,25 @@ bool decodeRequest(std::string_view bytes, httpsRequest& request) {
     return true;
 }
 
+std::string encodeHeadersMark(int status) {
+    std::string out(1, helperHeadersMark);
+    putNumber(out, static_cast<std::uint64_t>(status < 0 ? 0 : status));
+    return out;
+}
+
+std::size_t readHeadersMark(std::string_view bytes, int& status) {
+    // The longest mark: "H3:999,".
+    constexpr std::size_t longest = 7;
+    if (bytes.empty()) return 0;
+    if (bytes.front() != helperHeadersMark) return badMark;
+    fieldReader in{bytes.substr(1)};
+    const std::uint64_t n = in.number();
+    if (!in.ok) return bytes.size() < longest ? 0 : badMark;
+    if (n > 999) return badMark;
+    status = static_cast<int>(n);
+    return bytes.size() - in.rest.size();
+}
+
 std::string encodeResponse(const httpsResponse& response) {
     std::string out(1, helperResponseMark);
     putNumber(out, response.answered ? 1 : 0);

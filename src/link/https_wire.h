@@ -1,11 +1,13 @@
 // The exchange between the Linux program and its HTTPS helper process. The program keeps no TLS
 // stack of its own: each request runs in a short-lived helper that loads libcurl, so the program
 // stays small while it idles. The request goes to the helper's standard input; the helper answers
-// on its standard output with `helperHeadersMark` once the answer's headers are in, then one
-// encoded response.
+// on its standard output with the headers mark (`helperHeadersMark` and the status) once the
+// answer's headers are in, then one encoded response.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,12 +20,19 @@ inline constexpr char helperResponseMark = 'R';
 std::string encodeRequest(const httpsRequest& request);
 bool decodeRequest(std::string_view bytes, httpsRequest& request);
 
+// The headers mark: `helperHeadersMark` and the answer's status. Reading it off the front of the
+// bytes gives its length, 0 while it is still incomplete, or `badMark`.
+std::string encodeHeadersMark(int status);
+inline constexpr std::size_t badMark = static_cast<std::size_t>(-1);
+std::size_t readHeadersMark(std::string_view bytes, int& status);
+
 // The response, starting with `helperResponseMark`.
 std::string encodeResponse(const httpsResponse& response);
 bool decodeResponse(std::string_view bytes, httpsResponse& response);
 
-// The libcurl exchange itself, run inside the helper.
-httpsResponse sendWithCurl(const httpsRequest& request);
+// The libcurl exchange itself, run inside the helper; headersIn gets the status once the final
+// answer's headers are in (the request's own onHeaders is not used).
+httpsResponse sendWithCurl(const httpsRequest& request, const std::function<void(int status)>& headersIn);
 
 // The helper's file name; it is looked for next to the running program.
 inline constexpr const char* httpsHelperName = "velmora-tarsk-https";

@@ -59,4 +59,27 @@ TEST(HttpsWire, DamagedInputIsRefused) {
     }
 }
 
+TEST(HttpsWire, TheHeadersMarkIsReadWholeOrNotAtAll) {
+    const struct {
+        std::string bytes;
+        std::size_t used;
+        int status;
+    } cases[] = {
+        {encodeHeadersMark(200), 7, 200},
+        {encodeHeadersMark(204) + "R1:1,", 7, 204},
+        {encodeHeadersMark(5), 5, 5},
+        {"", 0, -1},
+        {"H", 0, -1},
+        {"H3:20", 0, -1},
+        {"H3:2x0,", badMark, -1},
+        {"H4:1000,", badMark, -1},
+        {"R1:0,", badMark, -1},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        EXPECT_EQ(readHeadersMark(c.bytes, status), c.used) << c.bytes;
+        EXPECT_EQ(status, c.status) << c.bytes;
+    }
+}
+
 }  // namespace

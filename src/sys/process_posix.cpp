@@ -63,6 +63,9 @@ pid_t spawnTool(const std::string& tool, const std::vector<std::string>& args, i
         posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
     }
+    // Nothing else of this process reaches the tool: not the server's sockets, which a browser
+    // would otherwise hold for as long as it runs.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
     // The child starts with no blocked signals and the default SIGPIPE, whatever this process uses.
     sigset_t none, defaults;
     sigemptyset(&none);

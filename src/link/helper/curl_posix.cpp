@@ -2,6 +2,7 @@
 // whole-exchange timeout.
 #include <curl/curl.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +19,7 @@ struct slistDeleter {
 
 struct transfer {
     const httpsRequest* request = nullptr;
+    const std::function<void(int)>* onStatus = nullptr;
     CURL* easy = nullptr;
     bool headersIn = false;
     bool capReached = false;
@@ -34,7 +36,7 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
         if (code >= 200) {
             t->headersIn = true;
-            if (t->request->onHeaders) t->request->onHeaders();
+            if (*t->onStatus) (*t->onStatus)(static_cast<int>(code));
         }
     }
     return n;
@@ -55,7 +57,7 @@ std::size_t onBodyBytes(char* data, std::size_t size, std::size_t count, void* u
 
 }  // namespace
 
-httpsResponse sendWithCurl(const httpsRequest& request) {
+httpsResponse sendWithCurl(const httpsRequest& request, const std::function<void(int status)>& headersIn) {
     static std::once_flag globalInit;
     std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -66,7 +68,7 @@ httpsResponse sendWithCurl(const httpsRequest& request) {
         return out;
     }
     CURL* c = easy.get();
-    transfer t{.request = &request, .easy = c};
+    transfer t{.request = &request, .onStatus = &headersIn, .easy = c};
     char errorText[CURL_ERROR_SIZE] = {};
 
     std::unique_ptr<curl_slist, slistDeleter> headers;

@@ -46,7 +46,6 @@ int main(int argc, char** argv) {
     std::string input;
     httpsRequest request;
     if (!readAll(input) || !decodeRequest(input, request)) return 2;
-    request.onHeaders = [] { writeAll(std::string_view(&helperHeadersMark, 1)); };
-    const httpsResponse response = sendWithCurl(request);
+    const httpsResponse response = sendWithCurl(request, [](int status) { writeAll(encodeHeadersMark(status)); });
     return writeAll(encodeResponse(response)) ? 0 : 1;
 }
