@@ -18,6 +18,13 @@ row_ratio() {
   row "$figure" "$(fmt "$ours") $unit" "$(fmt "$base") $unit" "${ratio}x" "$sign ${limit}x" "$met"
 }
 
+# A ratio shown for comparison only, with no target. Usage: row_compare FIGURE OURS BASE UNIT
+row_compare() {
+  local ratio
+  ratio=$(awk -v a="$2" -v b="$3" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
+  row "$1" "$(fmt "$2") $4" "$(fmt "$3") $4" "${ratio}x" - -
+}
+
 # A row with a limit of its own and no baseline. Usage: row_limit FIGURE VALUE UNIT LIMIT
 row_limit() {
   local met

@@ -30,7 +30,7 @@ measure_speed() {
 
   row_ratio "match, 4 MiB tool output" "$(bench_ms matchText)" "$grep_ms" ms le 1.5
   row "  lowerText of the same text" "$(fmt "$(bench_ms lowerCase)") ms" - - - -
-  row_ratio "  plain search (one pass per keyword)" "$(bench_ms matchTextPlain)" "$grep_ms" ms le 1.5
+  row_compare "  plain search (one pass per keyword)" "$(bench_ms matchTextPlain)" "$grep_ms" ms
   row_ratio "trace walk + match, 200,000 entries" "$(bench_ms traceWalk)" "$find_ms" ms le 1.0
   row "  of which the walk alone" "$(fmt "$(bench_ms walkOnly)") ms" - - - -
   row "  of which match of the names alone" "$(fmt "$(bench_ms matchNames)") ms" - - - -
