@@ -5,7 +5,6 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +15,7 @@
 
 #include "link/https_wire.h"
 #include "sys/proc_posix.h"
-
-extern char** environ;
+#include "sys/process_posix.h"
 
 namespace {
 
@@ -28,32 +26,6 @@ std::string helperPath() {
     std::string path(self, static_cast<std::size_t>(n));
     path.erase(path.rfind('/') + 1);
     return path + httpsHelperName;
-}
-
-pid_t startHelper(const std::string& path, int channel, int& error) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, channel, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, channel, STDOUT_FILENO);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    const std::string parent = std::to_string(::getpid());
-    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(parent.c_str()), nullptr};
-    // Only the socket reaches the helper, none of this process's other descriptors (the server's).
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    pid_t pid = -1;
-    error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
 }
 
 // A started helper: whatever happens, it is killed and collected when this goes. Once its output
@@ -83,7 +55,9 @@ httpsResponse sendHttpsThrough(const std::string& path, std::chrono::millisecond
     }
     uniqueFd mine(ends[0]), theirs(ends[1]);
     int error = 0;
-    const pid_t pid = path.empty() ? -1 : startHelper(path, theirs.get(), error);
+    // The socket is both of the helper's standard streams; its errors go where this process's go.
+    const pid_t pid =
+        spawnProgram(path, {std::to_string(::getpid())}, {.in = theirs.get(), .out = theirs.get(), .err = keepStream}, error);
     theirs.reset();
     if (pid < 0) {
         out.error = (path.empty() ? std::string(httpsHelperName) : path) + ": " + std::strerror(error ? error : ENOENT);

@@ -44,26 +44,29 @@ pid_t waitFor(pid_t pid) {
 
 }  // namespace
 
-pid_t spawnTool(const std::string& tool, const std::vector<std::string>& args, int outputFd, int& error) {
-    if (tool.empty()) {
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, const spawnStreams& streams,
+                   int& error) {
+    if (program.empty()) {
         error = ENOENT;
         return -1;
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(tool.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
     spawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    if (outputFd >= 0) {
-        posix_spawn_file_actions_adddup2(&setup.actions, outputFd, 1);
-        posix_spawn_file_actions_adddup2(&setup.actions, outputFd, 2);
-    } else {
-        posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+    const int targets[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    const int sources[] = {streams.in, streams.out, streams.err};
+    for (int i = 0; i < 3; ++i) {
+        if (sources[i] == keepStream) continue;
+        if (sources[i] >= 0) {
+            posix_spawn_file_actions_adddup2(&setup.actions, sources[i], targets[i]);
+        } else {
+            posix_spawn_file_actions_addopen(&setup.actions, targets[i], "/dev/null", i == 0 ? O_RDONLY : O_WRONLY, 0);
+        }
     }
-    // Nothing else of this process reaches the tool: not the server's sockets, which a browser
+    // Nothing else of this process reaches the child: not the server's sockets, which a browser
     // would otherwise hold for as long as it runs.
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
     // The child starts with no blocked signals and the default SIGPIPE, whatever this process uses.
@@ -76,12 +79,16 @@ pid_t spawnTool(const std::string& tool, const std::vector<std::string>& args, i
     posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
-    const int r = posix_spawnp(&pid, tool.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    const int r = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
     if (r != 0) {
         error = r;
         return -1;
     }
     return pid;
+}
+
+pid_t spawnTool(const std::string& tool, const std::vector<std::string>& args, int outputFd, int& error) {
+    return spawnProgram(tool, args, {.in = -1, .out = outputFd, .err = outputFd}, error);
 }
 
 void reapLater(pid_t pid) {

@@ -30,6 +30,18 @@ bool listed(std::uint32_t pid, const std::string& name) {
     return std::any_of(procs.begin(), procs.end(), [&](const procInfo& p) { return p.pid == pid && p.name == name; });
 }
 
+// Starts a fixture tool that starts a grandchild of its own; both sleep until they are ended.
+void startTree(fixtureTools& tools, std::unique_ptr<childProcess>& parent, std::uint32_t& grandchild) {
+    tools.addTool("velmora-parent");
+    tools.addTool("velmora-grandchild");
+    tools.setScript("velmora-parent", "spawn velmora-grandchild\nsleep 60000\n");
+    tools.setScript("velmora-grandchild", "sleep 60000\n");
+    parent = startProcess("velmora-parent", {});
+    ASSERT_NE(parent, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tools.callsOf("velmora-grandchild").size() == 1; }));
+    grandchild = tools.callsOf("velmora-grandchild")[0].pid;
+}
+
 }  // namespace
 
 TEST(run, returnsBothStreamsInterleavedInWritingOrder) {
@@ -137,14 +149,9 @@ TEST(listProcs, findsThisProcessAndAStartedChildByName) {
 TEST(killPid, endsAProcessAndItsChild) {
     if (underWine()) GTEST_SKIP() << "Wine's taskkill rejects /T, so it ends nothing there";
     fixtureTools tools;
-    tools.addTool("velmora-parent");
-    tools.addTool("velmora-grandchild");
-    tools.setScript("velmora-parent", "spawn velmora-grandchild\nsleep 60000\n");
-    tools.setScript("velmora-grandchild", "sleep 60000\n");
-    std::unique_ptr<childProcess> parent = startProcess("velmora-parent", {});
-    ASSERT_NE(parent, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return tools.callsOf("velmora-grandchild").size() == 1; }));
-    const std::uint32_t grandchild = tools.callsOf("velmora-grandchild")[0].pid;
+    std::unique_ptr<childProcess> parent;
+    std::uint32_t grandchild = 0;
+    ASSERT_NO_FATAL_FAILURE(startTree(tools, parent, grandchild));
     ASSERT_FALSE(processEnded(grandchild));
 
     killPid(parent->pid());
@@ -164,14 +171,9 @@ TEST(killTree, doesNothingWithoutAStartedProcess) {
 
 TEST(killTree, endsAStartedProcessAndItsChild) {
     fixtureTools tools;
-    tools.addTool("velmora-parent");
-    tools.addTool("velmora-grandchild");
-    tools.setScript("velmora-parent", "spawn velmora-grandchild\nsleep 60000\n");
-    tools.setScript("velmora-grandchild", "sleep 60000\n");
-    std::unique_ptr<childProcess> parent = startProcess("velmora-parent", {});
-    ASSERT_NE(parent, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return tools.callsOf("velmora-grandchild").size() == 1; }));
-    const std::uint32_t grandchild = tools.callsOf("velmora-grandchild")[0].pid;
+    std::unique_ptr<childProcess> parent;
+    std::uint32_t grandchild = 0;
+    ASSERT_NO_FATAL_FAILURE(startTree(tools, parent, grandchild));
 
     killTree(parent.get());
     parent->wait();
