@@ -179,6 +179,11 @@ void walkFolder(const std::string& path, const std::function<void(const walkEntr
 
 }  // namespace
 
+bool isFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(toFsPath(path), ec);
+}
+
 std::vector<std::string> listDirNames(const std::string& dir) {
     // Whatever the listing returned is kept, also when it ended with an error.
     std::vector<dirEntry> entries;

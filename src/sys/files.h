@@ -15,6 +15,9 @@ std::string fromFsPath(const std::filesystem::path& path);
 // listing returned is kept, also when it ended with an error; a folder that cannot be opened gives none.
 std::vector<std::string> listDirNames(const std::string& dir);
 
+// Whether path names a folder (a link to one included); false when it cannot be told.
+bool isFolder(const std::string& path);
+
 struct walkEntry {
     std::string path;   // the start folder joined with the names below it
     bool error = false; // true: the entry's information could not be read, or the folder not listed

@@ -1,3 +1,4 @@
+#include "core/unicode.h"
 #include "sys/paths.h"
 #include "sys/sys.h"
 
@@ -19,5 +20,59 @@ scanFolders foldersFromEnvironment() {
         f.recycleBins = {joinPath({data, "Trash"})};
         f.recentFiles = joinPath({data, "recently-used.xbel"});
     }
+    f.game = joinPath({f.roaming, ".minecraft"});
+    return f;
+}
+
+namespace {
+
+// The folder that user-dirs.dirs names for key ("XDG_DOWNLOAD_DIR"): its quoted value, "$HOME/"
+// replaced by home; empty when the key is missing or its value is neither form.
+std::string userDir(std::string_view userDirs, std::string_view key, std::string_view home) {
+    std::string found;
+    std::size_t begin = 0;
+    while (begin <= userDirs.size()) {
+        std::size_t end = userDirs.find('\n', begin);
+        if (end == std::string_view::npos) end = userDirs.size();
+        const std::string_view line = trimSpace(userDirs.substr(begin, end - begin));
+        begin = end + 1;
+        if (!line.starts_with(key) || line.substr(key.size()).find('=') != 0) continue;
+        std::string_view value = trimSpace(line.substr(key.size() + 1));
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
+        value = value.substr(1, value.size() - 2);
+        if (value.starts_with("$HOME/")) {
+            found = posixJoin({home, value.substr(6)});
+        } else if (value == "$HOME") {
+            found = std::string(home);
+        } else if (value.starts_with('/')) {
+            found = posixClean(value);
+        }
+        // The last assignment of a key is the one the shell would keep.
+    }
+    return found;
+}
+
+}  // namespace
+
+scanFolders homeFolders(std::string_view home, std::string_view dataHome, std::string_view configHome,
+                        std::string_view userDirs) {
+    scanFolders f;
+    if (!home.starts_with('/')) return f;
+    f.profile = posixClean(home);
+    f.local = dataHome.starts_with('/') ? posixClean(dataHome) : posixJoin({home, ".local", "share"});
+    f.roaming = configHome.starts_with('/') ? posixClean(configHome) : posixJoin({home, ".config"});
+    f.downloads = userDir(userDirs, "XDG_DOWNLOAD_DIR", f.profile);
+    if (f.downloads.empty()) f.downloads = posixJoin({home, "Downloads"});
+    f.desktop = userDir(userDirs, "XDG_DESKTOP_DIR", f.profile);
+    if (f.desktop.empty()) f.desktop = posixJoin({home, "Desktop"});
+    f.recycleBins = {posixJoin({f.local, "Trash"})};
+    f.recentFiles = posixJoin({f.local, "recently-used.xbel"});
+    f.game = posixJoin({home, ".minecraft"});
+    f.instanceRoots = {
+        posixJoin({f.local, "PrismLauncher", "instances"}),
+        posixJoin({home, ".var", "app", "org.prismlauncher.PrismLauncher", "data", "PrismLauncher", "instances"}),
+        posixJoin({f.local, "multimc", "instances"}),
+    };
+    f.temp = "/tmp";
     return f;
 }

@@ -9,6 +9,7 @@
 
 #include "core/unicode.h"
 #include "sys/library_windows.h"
+#include "sys/paths.h"
 #include "sys/sys.h"
 
 namespace {
@@ -71,5 +72,6 @@ scanFolders systemFolders() {
     f.desktop = knownFolder(FOLDERID_Desktop);
     f.windows = windowsFolder();
     f.recycleBins = fixedDriveRecycleBins();
+    f.game = joinPath({f.roaming, ".minecraft"});
     return f;
 }

@@ -1,5 +1,8 @@
 #include "core/unicode.h"
 #include "sys/sys.h"
+#ifndef _WIN32
+#include "sys/proc_posix.h"
+#endif
 
 const machine& realMachine() {
     static const machine real{
@@ -12,6 +15,12 @@ const machine& realMachine() {
         .missingToolBlinds = true,
 #else
         .missingToolBlinds = false,
+        .procTable = [] { return procTableNow(); },
+        .procFolder = [](std::uint32_t pid) { return procWorkingFolder(static_cast<pid_t>(pid)); },
+        .procEnv = [](std::uint32_t pid, const std::string& name) {
+            return procEnvironmentValue(static_cast<pid_t>(pid), name);
+        },
+        .hasRegistry = false,
 #endif
     };
     return real;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <string_view>
 
 #include "sys/paths.h"
 
@@ -64,19 +65,30 @@ std::optional<pid_t> procParent(pid_t pid) {
     return parent;
 }
 
-std::string procExeName(pid_t pid) {
-    const std::string dir = "/proc/" + std::to_string(pid);
+namespace {
+
+std::string readLink(const std::string& path) {
     char target[4096];
-    const ssize_t n = ::readlink((dir + "/exe").c_str(), target, sizeof target);
-    if (n > 0) {
-        std::string path(target, static_cast<std::size_t>(n));
-        const std::string deleted = " (deleted)";
-        if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-            path.resize(path.size() - deleted.size());
-        return posixBase(path);
-    }
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return "";
+    return std::string(target, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::string procExePath(pid_t pid) {
+    std::string path = readLink("/proc/" + std::to_string(pid) + "/exe");
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    return path;
+}
+
+std::string procExeName(pid_t pid) {
+    const std::string path = procExePath(pid);
+    if (!path.empty()) return posixBase(path);
     // Kernel threads and other users' processes: the kernel's (shortened) name.
-    std::optional<std::string> comm = readProcFile(dir + "/comm");
+    std::optional<std::string> comm = readProcFile("/proc/" + std::to_string(pid) + "/comm");
     if (!comm) return "";
     while (!comm->empty() && comm->back() == '\n') comm->pop_back();
     return *comm;
@@ -89,4 +101,58 @@ std::string procCmdline(pid_t pid) {
     for (char& c : *line)
         if (c == '\0') c = ' ';
     return *line;
+}
+
+std::optional<std::string> procArguments(pid_t pid) {
+    const std::optional<std::string> raw = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+    if (!raw) return std::nullopt;
+    std::string text;
+    std::size_t begin = 0;
+    while (begin < raw->size()) {
+        std::size_t end = raw->find('\0', begin);
+        if (end == std::string::npos) end = raw->size();
+        const std::string_view arg(raw->data() + begin, end - begin);
+        if (!text.empty()) text += ' ';
+        // Quoted as a Windows command line would be, so that a game folder holding a space reads whole.
+        const bool quote = arg.find(' ') != std::string_view::npos && arg.find('"') == std::string_view::npos;
+        if (quote) text += '"';
+        text += arg;
+        if (quote) text += '"';
+        begin = end + 1;
+    }
+    return text;
+}
+
+std::string procWorkingFolder(pid_t pid) { return readLink("/proc/" + std::to_string(pid) + "/cwd"); }
+
+std::string procEnvironmentValue(pid_t pid, const std::string& name) {
+    const std::optional<std::string> environ = readProcFile("/proc/" + std::to_string(pid) + "/environ");
+    if (!environ) return "";
+    const std::string prefix = name + "=";
+    std::size_t begin = 0;
+    while (begin < environ->size()) {
+        std::size_t end = environ->find('\0', begin);
+        if (end == std::string::npos) end = environ->size();
+        if (environ->compare(begin, prefix.size(), prefix) == 0)
+            return environ->substr(begin + prefix.size(), end - begin - prefix.size());
+        begin = end + 1;
+    }
+    return "";
+}
+
+std::vector<procEntry> procTableNow() {
+    std::vector<procEntry> table;
+    for (pid_t pid : procIds()) {
+        procEntry entry;
+        entry.pid = static_cast<std::uint32_t>(pid);
+        entry.exePath = procExePath(pid);
+        entry.name = procExeName(pid);
+        if (entry.name.empty()) continue;  // gone meanwhile
+        if (std::optional<std::string> args = procArguments(pid)) {
+            entry.cmdline = std::move(*args);
+            entry.cmdlineRead = true;
+        }
+        table.push_back(std::move(entry));
+    }
+    return table;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "sys/sys.h"
+
 // A file descriptor closed exactly once, when the owner goes.
 class uniqueFd {
 public:
@@ -45,5 +47,16 @@ std::optional<pid_t> procParent(pid_t pid);
 std::string procExeName(pid_t pid);
 // The command line with its arguments separated by single spaces; empty when unreadable.
 std::string procCmdline(pid_t pid);
+// The executable's path (from /proc/PID/exe, " (deleted)" dropped); empty when unreadable.
+std::string procExePath(pid_t pid);
+// The arguments as procEntry::cmdline gives them; nothing when /proc/PID/cmdline cannot be read.
+std::optional<std::string> procArguments(pid_t pid);
+// The process's working folder (/proc/PID/cwd); empty when unreadable.
+std::string procWorkingFolder(pid_t pid);
+// One variable of the process's environment as it started (/proc/PID/environ); empty when unset or
+// unreadable.
+std::string procEnvironmentValue(pid_t pid, const std::string& name);
+// Every process of /proc with its executable path and arguments.
+std::vector<procEntry> procTableNow();
 // A whole small file such as /proc/PID/maps; nothing when it cannot be opened.
 std::optional<std::string> readProcFile(const std::string& path);

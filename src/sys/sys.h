@@ -26,6 +26,17 @@ inline constexpr const char* systemName = "windows";
 inline constexpr const char* systemName = "linux";
 #endif
 
+// One process as the system's own process table tells it (the Linux edition's /proc).
+struct procEntry {
+    std::uint32_t pid = 0;
+    std::string name;     // the executable's file name
+    std::string exePath;  // the executable's path; empty when it cannot be read
+    // The arguments joined by single spaces, an argument holding a space in double quotes (unless it
+    // holds a quote itself); empty when unreadable (cmdlineRead false) or when there are none.
+    std::string cmdline;
+    bool cmdlineRead = false;
+};
+
 // Process, module and window lists (scanwin_*). Empty on any failure.
 std::vector<procInfo> listProcs();
 std::vector<std::string> listModulePaths(std::uint32_t pid);
@@ -123,6 +134,11 @@ struct scanFolders {
     std::string windows;    // the Windows folder (its Prefetch is read)
     std::vector<std::string> recycleBins;  // the Recycle Bin roots to walk
     std::string recentFiles;  // GTK's recently-used.xbel (POSIX); none on Windows
+    std::string game;         // the default game folder: roaming data's ".minecraft"; ~/.minecraft on Linux
+    // The folders holding the instances of Prism Launcher and MultiMC (Linux), each instance a folder
+    // with its game folder ".minecraft" or "minecraft" inside.
+    std::vector<std::string> instanceRoots;
+    std::string temp;         // the system's temporary folder besides local data's Temp ("/tmp" on Linux)
 };
 // The real folders. Windows asks the system (known folders, also a Downloads or Desktop that the
 // user moved; GetWindowsDirectoryW; the "$Recycle.Bin" of every fixed drive) and never the
@@ -134,6 +150,14 @@ scanFolders systemFolders();
 // with GTK's "recently-used.xbel" beside it.
 // The POSIX build's rule, also used by tests on both builds to point the scan at a temporary tree.
 scanFolders foldersFromEnvironment();
+// The Linux edition's folders for a home folder: XDG's data and configuration folders (empty: the
+// default under home), Downloads and Desktop as named in the text of user-dirs.dirs (localised
+// names included; "$HOME/…" or absolute paths only), else home's "Downloads" and "Desktop"; the
+// profile is home, roaming the configuration folder, local the data folder with its Trash and
+// recently-used.xbel, the game folder ~/.minecraft and the instance folders of Prism Launcher (also
+// its Flatpak) and MultiMC. Empty when home is not an absolute path.
+scanFolders homeFolders(std::string_view home, std::string_view dataHome, std::string_view configHome,
+                        std::string_view userDirs);
 
 // What the probes and the game analysis read of the machine. Production passes realMachine();
 // tests pass a fake with recorded outputs, or the real run with a short time limit.
@@ -149,6 +173,14 @@ struct machine {
     // where every tool that a probe runs comes with the system; false for the POSIX build, which
     // has none of those tools, and for fakes unless a test sets it.
     bool missingToolBlinds = false;
+    // A system that tells its processes itself (the Linux edition's /proc): every process with its
+    // executable path and command line, a process's working folder and one variable of its
+    // environment ("" when unreadable). Null: the probes ask the tools (tasklist, PowerShell, wmic).
+    std::function<std::vector<procEntry>()> procTable;
+    std::function<std::string(std::uint32_t)> procFolder;
+    std::function<std::string(std::uint32_t, const std::string&)> procEnv;
+    // Whether the system has a registry whose two keys the trace probes read (not on Linux).
+    bool hasRegistry = true;
 };
 const machine& realMachine();
 
