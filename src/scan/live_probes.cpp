@@ -2,13 +2,38 @@
 
 #include "core/unicode.h"
 
+namespace {
+
+// The soft finding of a process table that told nothing: every system has running processes.
+void emitTableBlinded(const emitFn& emit) { emit(std::string(toolFailedFinding) + std::string(procTableName)); }
+
+}  // namespace
+
 void scanProcesses(const machine& m, const emitFn& emit) {
+    if (m.procTable) {
+        std::string listing;
+        const std::vector<procEntry> table = m.procTable();
+        for (const procEntry& p : table) listing += p.name + " " + p.exePath + "\n";
+        match(listing, emit, false);
+        if (table.empty()) emitTableBlinded(emit);
+        return;
+    }
     const runResult tasklist = m.run("tasklist", {"/fo", "csv", "/nh"});
     match(tasklist.output, emit, false);
     emitBlinded(m, "tasklist", tasklist, true, emit);
 }
 
 void scanCmdlines(const machine& m, const emitFn& emit) {
+    if (m.procTable) {
+        bool anyRead = false;
+        for (const procEntry& p : m.procTable()) {
+            anyRead = anyRead || p.cmdlineRead;
+            if (p.cmdlineRead) match(p.cmdline, emit, false);
+        }
+        // This program's own command line is always readable: none read means /proc told nothing.
+        if (!anyRead) emitTableBlinded(emit);
+        return;
+    }
     const runResult powershell =
         m.run("powershell", {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", std::string(cmdlineQuery)});
     emitBlinded(m, "powershell", powershell, false, emit);

@@ -12,12 +12,17 @@
 // The PowerShell query that prints the command line of every process, one a line.
 inline constexpr std::string_view cmdlineQuery = "Get-CimInstance Win32_Process | ForEach-Object { $_.CommandLine }";
 
+// What the soft finding of an empty process table names: toolFailedFinding + procTableName.
+inline constexpr std::string_view procTableName = "/proc";
+
 // tasklist "/fo" "csv" "/nh": the whole output is searched at once. A tasklist that cannot start,
-// prints nothing or hangs gives its blindedFinding.
+// prints nothing or hangs gives its blindedFinding. With m.procTable, its processes instead, a line
+// each with the name and executable path; an empty table gives toolFailedFinding + procTableName.
 void scanProcesses(const machine& m, const emitFn& emit);
 // Every process's command line from PowerShell, or from wmic when PowerShell prints only white
 // space; searched line by line. A tool that cannot start or hangs gives its blindedFinding, and so
-// does a PowerShell that ran while neither it nor wmic listed anything.
+// does a PowerShell that ran while neither it nor wmic listed anything. With m.procTable, the
+// command lines read there, and the soft finding when none could be read.
 void scanCmdlines(const machine& m, const emitFn& emit);
 // Every visible window title.
 void scanWindows(const machine& m, const emitFn& emit);

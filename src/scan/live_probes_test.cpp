@@ -88,6 +88,48 @@ TEST(ScanCmdlines, BothToolsSilentGivesNothing) {
     EXPECT_EQ(fake.calls.size(), 2u);
 }
 
+// A system that tells its processes itself: the table is read, no tool runs, and a table that told
+// nothing (no process, or no command line readable, not even this program's own) is a soft finding.
+TEST(ProcessTable, ProcessesAndCommandLinesFromTheTable) {
+    const std::string blinded = std::string(toolFailedFinding) + std::string(procTableName);
+    struct tableCase {
+        const char* what;
+        std::vector<procEntry> table;
+        std::vector<std::string> processes, cmdlines;
+    };
+    const std::vector<tableCase> cases = {
+        {"a clean desktop",
+         {{1, "systemd", "/usr/lib/systemd/systemd", "/sbin/init splash", true},
+          {900, "firefox-esr", "/usr/lib/firefox-esr/firefox-esr", "/usr/lib/firefox-esr/firefox-esr --new-window", true}},
+         {},
+         {}},
+        {"names and paths, command lines line by line",
+         {{1, "systemd", "/usr/lib/systemd/systemd", "/sbin/init", true},
+          {50, "clicker", "/home/ali/Vape Lite/clicker", "", false},
+          {51, "AutoHotkey", "/opt/ahk/AutoHotkey", "/opt/ahk/AutoHotkey macro.ahk --injector", true},
+          {52, "python3", "/usr/bin/python3", "python3 auto clicker.py", true}},
+         {"vape", "vape lite", "~autohotkey", "~ahk"},
+         {"injector", "~autohotkey", "~ahk", "auto clicker"}},
+        {"another user's processes: names without paths or command lines",
+         {{1, "systemd", "", "", false}, {60, "wurst", "", "", false}, {70, "bash", "/usr/bin/bash", "bash", true}},
+         {"wurst"},
+         {}},
+        {"no command line readable", {{1, "systemd", "", "", false}}, {}, {blinded}},
+        {"no process at all", {}, {blinded}, {blinded}},
+    };
+    for (const tableCase& c : cases) {
+        fakeMachine fake;
+        machine m = fake.seam();
+        m.procTable = [&c] { return c.table; };
+        findingLog processes, cmdlines;
+        scanProcesses(m, processes.emitter());
+        scanCmdlines(m, cmdlines.emitter());
+        EXPECT_EQ(processes.texts, c.processes) << c.what;
+        EXPECT_EQ(cmdlines.texts, c.cmdlines) << c.what;
+        EXPECT_TRUE(fake.calls.empty()) << c.what;
+    }
+}
+
 TEST(WmicText, ConvertsOnlyMarkedUtf16) {
     EXPECT_EQ(wmicText(recorded("wmic-cmdlines.utf16le.bin")), recorded("wmic-cmdlines.utf8.txt"));
     EXPECT_EQ(wmicText("plain \xFF text"), "plain \xFF text");

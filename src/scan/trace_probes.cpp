@@ -19,10 +19,30 @@ void matchListing(const std::string& dir, const emitFn& emit) {
 
 }  // namespace
 
-std::vector<std::string> gameInstallFolders(const scanFolders& folders) {
+std::vector<std::string> instanceGameFolders(const scanFolders& folders) {
     std::vector<std::string> out;
-    for (const std::string& base : {folders.roaming, folders.profile}) {
-        const std::string game = joinPath({base, ".minecraft"});
+    for (const std::string& root : folders.instanceRoots) {
+        for (const std::string& name : listDirNames(root)) {
+            for (const char* inner : {".minecraft", "minecraft"}) {
+                const std::string game = joinPath({root, name, inner});
+                if (isFolder(game)) {
+                    out.push_back(game);
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> gameInstallFolders(const scanFolders& folders) {
+    // Both default folders, even when they are one (each was asked of the system on its own).
+    std::vector<std::string> games = {folders.game,
+                                      folders.profile.empty() ? "" : joinPath({folders.profile, ".minecraft"})};
+    for (std::string& game : instanceGameFolders(folders)) games.push_back(std::move(game));
+    std::vector<std::string> out;
+    for (const std::string& game : games) {
+        if (game.empty()) continue;  // an unknown folder, never the current folder's
         for (const char* sub : {"mods", "versions"}) out.push_back(joinPath({game, sub}));
     }
     return out;
@@ -40,10 +60,12 @@ void scanInstalls(const machine& m, const emitFn& emit) {
 }
 
 void scanPrefetch(const machine& m, const emitFn& emit) {
-    matchListing(joinPath({m.folders().windows, "Prefetch"}), emit);
+    const std::string windows = m.folders().windows;
+    if (!windows.empty()) matchListing(joinPath({windows, "Prefetch"}), emit);  // none on Linux
 }
 
 void scanRegistry(const machine& m, const emitFn& emit) {
+    if (!m.hasRegistry) return;
     for (std::string_view key : registryKeys) {
         // reg answers every query, with the key's values or with an error text.
         const runResult reg = m.run("reg", {"query", std::string(key), "/s"});

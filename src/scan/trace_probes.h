@@ -16,8 +16,12 @@ inline constexpr std::array<std::string_view, 2> registryKeys = {
     "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\RecentDocs",
 };
 
-// The folders of the game's live installation: the mods and versions folders of the roaming data's
-// and the profile's ".minecraft", in that order.
+// The game folders of the launcher instances under folders.instanceRoots: in each instance, its
+// ".minecraft" folder, else its "minecraft" folder; instances in name order.
+std::vector<std::string> instanceGameFolders(const scanFolders& folders);
+// The folders of the game's live installation: the mods and versions folders of the default game
+// folder, of the profile's ".minecraft" (also when that is the same folder) and of every instance's game
+// folder, in that order.
 std::vector<std::string> gameInstallFolders(const scanFolders& folders);
 
 // The names under the gameInstallFolders of m.folders(), live mode.
@@ -26,7 +30,7 @@ void scanMinecraft(const machine& m, const emitFn& emit);
 void scanInstalls(const machine& m, const emitFn& emit);
 // The entry names of the Windows folder's Prefetch.
 void scanPrefetch(const machine& m, const emitFn& emit);
-// The whole "reg query KEY /s" listing of each registry key.
+// The whole "reg query KEY /s" listing of each registry key; nothing on a system without registry.
 void scanRegistry(const machine& m, const emitFn& emit);
 // The names of the files (not folders) anywhere under the Recycle Bin roots (m.folders().recycleBins).
 void scanRecycle(const machine& m, const emitFn& emit);
