@@ -2,6 +2,7 @@
 // modules loaded into it from odd places.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,11 +29,33 @@ inline constexpr std::string_view hiddenGameFinding = "~Minecraft açık ama jav
 // with rights that this program lacks.
 inline constexpr std::string_view unreadGameFinding = "~Minecraft işlemi okunamadı (yönetici olarak çalışıyor olabilir)";
 
+// The main classes that make a Java command line the game's (the Linux edition): the game's own,
+// the mod loaders' and the launchers' wrappers.
+inline constexpr std::array<std::string_view, 9> gameMainClasses = {
+    "net.minecraft.client.main.Main",
+    "net.fabricmc.loader.impl.launch.knot.KnotClient",
+    "net.fabricmc.loader.launch.knot.KnotClient",
+    "org.quiltmc.loader.impl.launch.knot.KnotClient",
+    "cpw.mods.bootstraplauncher.BootstrapLauncher",
+    "cpw.mods.modlauncher.Launcher",
+    "net.minecraft.launchwrapper.Launch",
+    "org.prismlauncher.EntryPoint",
+    "org.multimc.EntryPoint",
+};
+// The wrappers among them: Prism Launcher's and MultiMC's, which start the game in the instance's
+// game folder and pass it its arguments on standard input.
+inline constexpr std::array<std::string_view, 2> wrapperClasses = {"org.prismlauncher.EntryPoint",
+                                                                   "org.multimc.EntryPoint"};
+
 // The run of PowerShell with javaQuery: its whole output (standard error included), unchanged.
 runResult javaCmdlines(const machine& m);
 
 // Looks at the processes, the Java command lines, the game's mods folder and the game process's
 // modules; every process name, the command lines and every mod name go through match with emit.
 // A blinded Java query (blindedFinding) and an unreadable game process (unreadGameFinding) are
-// emitted as well.
+// emitted as well. With m.procTable (the Linux edition) the processes named java or javaw are the
+// Java processes, their command lines come from the table, the game process is the first whose
+// command line names the game (gameMainClasses, "--gameDir"), its game folder is "--gameDir", else
+// a wrapper's working folder, else the default one, and its mapped libraries and LD_PRELOAD give
+// libraryNotes; a Java process whose command line cannot be read stands in for a game not found.
 gameResult analyzeMinecraft(const machine& m, const emitFn& emit);

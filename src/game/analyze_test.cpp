@@ -241,3 +241,194 @@ TEST(analyzeMinecraftTest, aJavaProcessWithNeitherCommandLineNorModulesIsUnreada
         EXPECT_EQ(fake.moduleQueries, std::vector<std::uint32_t>{1234});
     }
 }
+
+namespace {
+
+// A system that tells its processes itself (the Linux edition's /proc), with a game folder of the
+// test's own as the default one.
+struct tableMachine {
+    std::vector<procEntry> table;
+    std::map<std::uint32_t, std::vector<std::string>> maps;
+    std::map<std::uint32_t, std::string> cwd, preload;
+    std::vector<std::string> titles;
+    std::string defaultGame;
+
+    machine seam() {
+        return {
+            .listModulePaths = [this](std::uint32_t pid) { return maps[pid]; },
+            .windowTitles = [this] { return titles; },
+            .run = [](const std::string& tool, const std::vector<std::string>&) {
+                ADD_FAILURE() << "a tool ran: " << tool;
+                return runResult{};
+            },
+            .folders =
+                [this] {
+                    scanFolders f;
+                    f.game = defaultGame;
+                    return f;
+                },
+            .procTable = [this] { return table; },
+            .procFolder = [this](std::uint32_t pid) { return cwd[pid]; },
+            .procEnv =
+                [this](std::uint32_t pid, const std::string& name) {
+                    return name == "LD_PRELOAD" ? preload[pid] : std::string();
+                },
+            .hasRegistry = false,
+        };
+    }
+};
+
+analysis analyze(tableMachine& fake) {
+    analysis a;
+    const machine m = fake.seam();
+    a.result = analyzeMinecraft(m, [&a](const std::string& f) { a.findings.push_back(f); });
+    return a;
+}
+
+// The libraries that a real game maps on Linux: the system's, the Java runtime's and the natives
+// that the launcher extracted for this run.
+std::vector<std::string> cleanMaps(const std::string& jdk, const std::string& natives) {
+    return {jdk + "/bin/java",
+            jdk + "/lib/libjli.so",
+            jdk + "/lib/server/libjvm.so",
+            "/usr/lib/x86_64-linux-gnu/libc.so.6",
+            "/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
+            "/usr/lib/x86_64-linux-gnu/dri/radeonsi_dri.so",
+            "/lib/x86_64-linux-gnu/libpulse.so.0",
+            natives + "/liblwjgl.so",
+            natives + "/libglfw.so",
+            natives + "/libopenal.so",
+            "/tmp/lwjgl_steve/3.3.1-build-7/x64/liblwjgl_opengl.so",
+            "/memfd:libffi (deleted)",
+            "[vdso]"};
+}
+
+}  // namespace
+
+// Before any rule can mark a game: clean players' games on Linux give no finding and no note. The
+// mods are real mods' release files; the folders those of the official launcher and Prism Launcher.
+TEST(linuxGameAnalysis, cleanGamesGiveNoFindingAndNoNote) {
+    tempDir dir;
+    const std::string home = dir.str() + "/home/ali";
+    const std::string jdk = "/usr/lib/jvm/java-17-openjdk-amd64";
+    const std::string prismJava = home + "/.local/share/PrismLauncher/java/java-runtime-gamma";
+    const std::string instance = home + "/.local/share/PrismLauncher/instances/Fabric 1.20.1";
+    for (const char* mod : {"sodium-fabric-0.5.8+mc1.20.1.jar", "lithium-fabric-mc1.20.1-0.11.2.jar",
+                            "iris-mc1.20.1-1.7.0.jar", "fabric-api-0.92.0+1.20.1.jar", "modmenu-7.2.2.jar"})
+        writeFile(fs::path(instance) / ".minecraft" / "mods" / mod, "jar");
+    writeFile(fs::path(instance) / "mmc-pack.json",
+              R"({"components":[{"uid":"net.minecraft","version":"1.20.1"},)"
+              R"({"uid":"net.fabricmc.intermediary"},{"uid":"net.fabricmc.fabric-loader","version":"0.15.7"}]})");
+    writeFile(fs::path(home) / ".minecraft" / "versions" / "1.20.1" / "1.20.1.json", "{}");
+
+    struct cleanCase {
+        const char* what;
+        procEntry java;
+        std::vector<std::string> maps;
+        std::string cwd, preload;
+        std::string mc;
+        std::optional<std::vector<std::string>> mods;
+    };
+    const std::vector<cleanCase> cases = {
+        {"the official launcher's vanilla game",
+         {700, "java", jdk + "/bin/java",
+          "/usr/lib/jvm/java-17-openjdk-amd64/bin/java -Xmx2G -Djava.library.path=" + home +
+              "/.minecraft/bin/1f2e3d -cp " + home + "/.minecraft/libraries/x.jar:" + home +
+              "/.minecraft/versions/1.20.1/1.20.1.jar net.minecraft.client.main.Main --username Ali --version 1.20.1 "
+              "--gameDir " + home + "/.minecraft --assetsDir " + home + "/.minecraft/assets",
+          true},
+         cleanMaps(jdk, home + "/.minecraft/bin/1f2e3d"),
+         home,
+         "/usr/lib/x86_64-linux-gnu/libgamemodeauto.so.0",
+         "Vanilla",
+         std::nullopt},
+        {"a Prism Launcher instance of Fabric, started by its wrapper in the instance's game folder",
+         {800, "java", prismJava + "/bin/java",
+          prismJava + "/bin/java -Xmx4096m \"-Djava.library.path=" + instance + "/natives\" -cp " + home +
+              "/.local/share/PrismLauncher/libraries/NewLaunch.jar org.prismlauncher.EntryPoint",
+          true},
+         cleanMaps(prismJava, instance + "/natives"),
+         instance + "/.minecraft",
+         "libmangohud.so",
+         "Fabric (modlu)",
+         std::vector<std::string>{"fabric-api-0.92.0+1.20.1.jar", "iris-mc1.20.1-1.7.0.jar",
+                                  "lithium-fabric-mc1.20.1-0.11.2.jar", "modmenu-7.2.2.jar",
+                                  "sodium-fabric-0.5.8+mc1.20.1.jar"}},
+    };
+    for (const cleanCase& c : cases) {
+        tableMachine fake;
+        fake.defaultGame = home + "/.minecraft";
+        fake.table = {{1, "systemd", "/usr/lib/systemd/systemd", "/sbin/init splash", true},
+                      {40, "plasmashell", "/usr/bin/plasmashell", "/usr/bin/plasmashell", true},
+                      {600, "prismlauncher", "/usr/bin/prismlauncher", "/usr/bin/prismlauncher", true},
+                      c.java};
+        std::vector<std::string> maps = c.maps;
+        if (c.preload == "libmangohud.so") maps.push_back("/usr/lib/x86_64-linux-gnu/mangohud/libmangohud.so");
+        fake.maps[c.java.pid] = maps;
+        fake.cwd[c.java.pid] = c.cwd;
+        fake.preload[c.java.pid] = c.preload;
+        const analysis a = analyze(fake);
+        EXPECT_EQ(a.result.mc, c.mc) << c.what;
+        EXPECT_EQ(a.result.mods, c.mods) << c.what;
+        EXPECT_EQ(a.result.notes, std::nullopt) << c.what;
+        EXPECT_EQ(a.findings, std::vector<std::string>{}) << c.what;
+    }
+}
+
+TEST(linuxGameAnalysis, theGameProcessItsFolderAndItsLibraries) {
+    tempDir dir;
+    const std::string game = dir.str() + "/games/mc";
+    writeFile(fs::path(game) / "mods" / "Meteor-Client.jar", "jar");
+    const std::string launch = "/opt/jdk/bin/java -Xmx2G -cp fabric-loader.jar "
+                               "net.fabricmc.loader.impl.launch.knot.KnotClient --gameDir " + game;
+    tableMachine fake;
+    fake.defaultGame = dir.str() + "/nowhere";
+    fake.table = {{10, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java -jar languagetool-server.jar", true},
+                  {11, "java", "/opt/jdk/bin/java", launch, true},
+                  {12, "autoclicker", dir.str() + "/autoclicker", "", false}};
+    fake.maps[11] = {"/opt/jdk/lib/server/libjvm.so", "/tmp/.hidden/libhook.so", game + "/natives/liblwjgl.so",
+                     "/home/ali/Downloads/libvape.so"};
+    fake.preload[11] = "/usr/lib/libgamemodeauto.so.0 /home/ali/.cache/libinput-helper.so:/tmp/.hidden/libhook.so";
+    const analysis a = analyze(fake);
+    // The game is the Java process whose command line names it, not the first one.
+    EXPECT_EQ(a.result.mc, "Fabric (modlu)");
+    EXPECT_EQ(a.result.mods, std::vector<std::string>{"Meteor-Client.jar"});
+    EXPECT_EQ(a.result.notes, (std::vector<std::string>{"? dll: libhook.so  (/tmp/.hidden/libhook.so)",
+                                                        "enjekte dll: libvape.so",
+                                                        "? dll: libinput-helper.so  (/home/ali/.cache/libinput-helper.so)"}));
+    EXPECT_EQ(a.findings, (std::vector<std::string>{"autoclicker", "meteor"}));
+    EXPECT_EQ(a.result.cmdlines, "/opt/jdk/bin/java -jar languagetool-server.jar\n" + launch + "\n");
+}
+
+TEST(linuxGameAnalysis, withoutAGameCommandLine) {
+    const std::string unread(unreadGameFinding);
+    struct noGameCase {
+        const char* what;
+        std::vector<procEntry> table;
+        std::vector<std::string> titles, maps;
+        std::string mc;
+        std::vector<std::string> findings;
+    };
+    const std::vector<noGameCase> cases = {
+        {"no Java process", {{1, "bash", "/usr/bin/bash", "bash", true}}, {}, {},
+         "Minecraft açık değil (java/javaw bulunamadı)", {}},
+        {"no Java process, but the game's window", {{1, "bash", "/usr/bin/bash", "bash", true}},
+         {"Minecraft 1.20.1"}, {},
+         "Minecraft açık görünüyor ama işlem GİZLİ — client işlemini gizliyor olabilir (şüpheli)",
+         {std::string(hiddenGameFinding)}},
+        {"another user's Java process: neither its command line nor its libraries can be read",
+         {{5, "java", "", "", false}}, {}, {}, "Açık (java) — tür tam okunamadı", {unread}},
+        {"a Java process of another program", {{5, "java", "/usr/bin/java", "/usr/bin/java -jar tool.jar", true}},
+         {}, {"/usr/lib/jvm/lib/libjvm.so"}, "Açık (java) — tür tam okunamadı", {}},
+    };
+    for (const noGameCase& c : cases) {
+        tableMachine fake;
+        fake.table = c.table;
+        fake.titles = c.titles;
+        fake.maps[5] = c.maps;
+        const analysis a = analyze(fake);
+        EXPECT_EQ(a.result.mc, c.mc) << c.what;
+        EXPECT_EQ(a.findings, c.findings) << c.what;
+        EXPECT_EQ(a.result.notes, std::nullopt) << c.what;
+    }
+}

@@ -82,11 +82,6 @@ std::vector<std::string> listedPaths(const std::string& listFile) {
     return paths;
 }
 
-bool isFolder(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(toFsPath(path), ec);
-}
-
 }  // namespace
 
 std::vector<std::string> outsideFolders(const scanFolders& user) {
@@ -97,6 +92,7 @@ std::vector<std::string> outsideFolders(const scanFolders& user) {
         if (!user.desktop.empty()) folders.push_back(user.desktop);
     }
     if (!user.local.empty()) folders.push_back(joinPath({user.local, "Temp"}));
+    if (!user.temp.empty()) folders.push_back(user.temp);
     for (const char* var : {"TEMP", "TMP", "TMPDIR"}) {
         const std::string temp = envValue(var);
         if (!temp.empty()) folders.push_back(cleanPath(temp));
@@ -109,7 +105,7 @@ void scanJars(const scanFolders& user, std::string_view cmdlines, const emitFn& 
     for (const std::string& folder : gameInstallFolders(user)) jars.addWalk(folder);
 
     const std::string namedGameDir = argValue(cmdlines, "--gameDir");
-    const std::string gameDir = namedGameDir.empty() ? joinPath({user.roaming, ".minecraft"}) : cleanPath(namedGameDir);
+    const std::string gameDir = namedGameDir.empty() ? user.game : cleanPath(namedGameDir);
     if (!namedGameDir.empty() && !isRemote(namedGameDir) && !isRemote(gameDir)) {
         jars.addWalk(joinPath({namedGameDir, "mods"}));
     }

@@ -20,9 +20,10 @@ std::string argValue(std::string_view text, std::string_view option) {
     return std::string(rest.substr(0, rest.find(' ')));
 }
 
-std::optional<std::vector<std::string>> modsOf(std::string_view cmdlines, const std::string& roaming) {
+std::optional<std::vector<std::string>> modsOf(std::string_view cmdlines, const std::string& defaultGame) {
     std::string gameDir = argValue(cmdlines, "--gameDir");
-    if (gameDir.empty()) gameDir = joinPath({roaming, ".minecraft"});
+    if (gameDir.empty()) gameDir = defaultGame;
+    if (gameDir.empty()) return std::nullopt;  // no game folder known: never the current folder's "mods"
     if (isRemote(gameDir) || isRemote(cleanPath(gameDir))) return std::nullopt;
     const std::string modsDir = joinPath({gameDir, "mods"});
 

@@ -12,6 +12,6 @@
 std::string argValue(std::string_view text, std::string_view option);
 
 // The names ending in ".jar" (any case) in the mods folder of the game folder ("--gameDir", else
-// the roaming data folder's .minecraft), in byte order, own case; absent when there is none, and
-// for a game folder on another machine or a device, which is never opened (see isRemote).
-std::optional<std::vector<std::string>> modsOf(std::string_view cmdlines, const std::string& roaming);
+// defaultGame), in byte order, own case; absent when there is none, and for a game folder on
+// another machine or a device, which is never opened (see isRemote).
+std::optional<std::vector<std::string>> modsOf(std::string_view cmdlines, const std::string& defaultGame);

@@ -68,12 +68,13 @@ TEST(modsOfTest, cleansTheGameDir) {
     EXPECT_EQ(modsOf(cmdlines, ""), expectedMods);
 }
 
-TEST(modsOfTest, fallsBackToTheRoamingFolder) {
+TEST(modsOfTest, fallsBackToTheDefaultGameFolder) {
     tempDir dir;
     makeMods(dir.path() / ".minecraft");
-    EXPECT_EQ(modsOf("", dir.str()), expectedMods);
-    EXPECT_EQ(modsOf("javaw --gameDir=" + dir.str() + "/elsewhere", dir.str()), expectedMods);
-    EXPECT_EQ(modsOf("javaw --gameDir \"" + dir.str() + "/elsewhere", dir.str()), expectedMods);
+    const std::string game = dir.str() + "/.minecraft";
+    EXPECT_EQ(modsOf("", game), expectedMods);
+    EXPECT_EQ(modsOf("javaw --gameDir=" + dir.str() + "/elsewhere", game), expectedMods);
+    EXPECT_EQ(modsOf("javaw --gameDir \"" + dir.str() + "/elsewhere", game), expectedMods);
 }
 
 TEST(modsOfTest, isAbsentWithoutJars) {
