@@ -104,12 +104,16 @@ private:
 
 }  // namespace
 
-std::vector<toolCall> upFrontCalls() {
+std::vector<toolCall> upFrontCalls(const machine& m) {
     const auto shell = [](std::string_view query) {
         return toolCall{"powershell", {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", std::string(query)}};
     };
-    std::vector<toolCall> calls = {shell(cmdlineQuery), shell(javaQuery), {"tasklist", {"/fo", "csv", "/nh"}}};
-    for (std::string_view key : registryKeys) calls.push_back({"reg", {"query", std::string(key), "/s"}});
+    std::vector<toolCall> calls;
+    // A system that tells its processes itself needs none of the process tools.
+    if (!m.procTable) calls = {shell(cmdlineQuery), shell(javaQuery), {"tasklist", {"/fo", "csv", "/nh"}}};
+    if (m.hasRegistry) {
+        for (std::string_view key : registryKeys) calls.push_back({"reg", {"query", std::string(key), "/s"}});
+    }
 #if VELMORA_DEEP_CHECKS && defined(_WIN32)
     for (const traceQuery* query : {&logClearedQuery(), &prefetcherQuery(), &eventLogServiceQuery()})
         calls.push_back({std::string(query->tool), {query->args.begin(), query->args.end()}});
@@ -142,7 +146,7 @@ void runScanWith(const machine& m, const reportFn& send, const scanOptions& opti
         status.show(probeSteps[step].progress, probeSteps[step].text);
         if (step == 0) {
             // Once "/status" shows the first step, so that no tool runs beside an earlier result.
-            early.emplace(m, upFrontCalls(), options.toolsAtOnce);
+            early.emplace(m, upFrontCalls(m), options.toolsAtOnce);
             if (options.toolsAtOnce > 1) {
                 try {
                     walks = std::jthread([&] { runWalks(early->fed(), probes.walked.emitter()); });

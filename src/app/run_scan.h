@@ -39,8 +39,10 @@ struct scanOptions {
     int toolsAtOnce = 8;
 };
 
-// The tool runs that depend on no earlier result, in the order they are started (the slowest first).
-std::vector<toolCall> upFrontCalls();
+// The tool runs on m that depend on no earlier result, in the order they are started (the slowest
+// first): none of the process tools where m.procTable tells the processes, no reg query without a
+// registry.
+std::vector<toolCall> upFrontCalls(const machine& m);
 
 // The run against the real machine, reporting to the vendor's server.
 void runScan();

@@ -379,8 +379,9 @@ TEST_F(RunScan, ToolsEndingInAnyOrderGiveTheSameReportAndSteps) {
     status.pause = std::chrono::milliseconds(100);  // long enough for the polling below to see every step
 
     std::set<std::string> upFront;
-    for (const toolCall& c : upFrontCalls()) upFront.insert(fakeMachine::key(c.tool, c.args));
-    EXPECT_EQ(upFront.size(), upFrontCalls().size()) << "each call once";
+    const std::vector<toolCall> ahead = upFrontCalls(fake.seam());
+    for (const toolCall& c : ahead) upFront.insert(fakeMachine::key(c.tool, c.args));
+    EXPECT_EQ(upFront.size(), ahead.size()) << "each call once";
     ASSERT_GE(upFront.size(), 5u);
 
     struct outcome {

@@ -1,5 +1,6 @@
 // A whole check through the real loopback server: "/start", then "/status" polled until "done",
-// with the system tools replaced on PATH by the fixture tool and the user's folders in a temporary tree.
+// with the system tools replaced on PATH by the fixture tool (on Linux a fixed process table in place of
+// /proc) and the user's folders in a temporary tree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +41,19 @@ std::ostream& operator<<(std::ostream& os, const progressSeen& s) {
     return os << '{' << s.state << ' ' << s.progress << ' ' << s.step << '}';
 }
 
+#ifndef _WIN32
+// The processes that the Linux run sees: the same findings as the recorded Windows tool outputs.
+std::vector<procEntry> linuxProcesses() {
+    return {
+        {1, "systemd", "/usr/lib/systemd/systemd", "/sbin/init splash", true},
+        {4100, "vape", "/home/steve/Downloads/vape", "", false},
+        {4200, "wine64-preloader", "/usr/lib/wine/wine64-preloader",
+         "\"C:\\Program Files\\AutoHotkey\\AutoHotkey.exe\" clicker.ahk", true},
+        {4300, "cheatengine", "/opt/cheatengine/cheatengine", "/opt/cheatengine/cheatengine --cheat engine", true},
+    };
+}
+#endif
+
 // The scan started by "/start", and what it handed to the report.
 struct scanTask {
     std::mutex mu;
@@ -55,6 +69,13 @@ struct scanTask {
             // real machine asks the system for them).
             machine m = realMachine();
             m.folders = foldersFromEnvironment;
+#ifndef _WIN32
+            // The Linux edition reads its processes from /proc: here a fixed table in its place, so
+            // that the machine's own processes do not change the findings.
+            m.procTable = [] { return linuxProcesses(); };
+            m.procFolder = [](std::uint32_t) { return std::string(); };
+            m.procEnv = [](std::uint32_t, const std::string&) { return std::string(); };
+#endif
             runScanWith(m, [this](const std::string& n, const std::string& c, const std::string& v,
                                               const std::vector<std::string>& f, const std::string&,
                                               const std::optional<std::vector<std::string>>&,
@@ -115,6 +136,11 @@ TEST(ScanEndToEnd, StartStatusDoneWithFixtureTools) {
     scopedEnv systemRoot("SystemRoot", fromFsPath(dir.path() / "windows"));
     scopedEnv xdgData("XDG_DATA_HOME", fromFsPath(dir.path() / "data"));
     expected.insert({hist("novoline"), hist("wurst")});
+    // No registry: its two lists' findings come from GTK's list of recent files instead.
+    writeFile(dir.path() / "data" / "recently-used.xbel",
+              "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n"
+              "  <bookmark href=\"file:///home/steve/Games/LiquidBounce/LiquidBounce.sh\"/>\n"
+              "  <bookmark href=\"file:///home/steve/Downloads/meteor-client-0.5.8.jar\"/>\n</xbel>\n");
 #endif
 #if defined(_WIN32) && VELMORA_DEEP_CHECKS
     expected.insert("~Prefetch kapatılmış");
@@ -184,8 +210,12 @@ TEST(ScanEndToEnd, StartStatusDoneWithFixtureTools) {
     EXPECT_EQ(scan.findings.size(), expected.size());
     EXPECT_EQ(scan.verdict, "cheat");
 
-    // The tools were started with exactly these arguments, each once; side by side in any order.
     const std::vector<fixtureCall> calls = tools.calls();
+#ifndef _WIN32
+    // The Linux edition asks the system itself and starts none of the tools on PATH.
+    EXPECT_TRUE(calls.empty()) << calls.size() << " tool runs, the first: " << calls.front().name;
+#else
+    // The tools were started with exactly these arguments, each once; side by side in any order.
     using argLists = std::vector<std::vector<std::string>>;
     auto argsOf = [&](const std::string& name) {
         argLists out;
@@ -203,7 +233,7 @@ TEST(ScanEndToEnd, StartStatusDoneWithFixtureTools) {
     std::sort(shells.begin(), shells.end());
     EXPECT_EQ(argsOf("powershell"), shells);
     argLists regQueries = {{"query", std::string(registryKeys[0]), "/s"}, {"query", std::string(registryKeys[1]), "/s"}};
-#if defined(_WIN32) && VELMORA_DEEP_CHECKS
+#if VELMORA_DEEP_CHECKS
     // Each argument arrives whole, the XPath query with its spaces and quotes included.
     const auto argsOfQuery = [](const traceQuery& q) { return std::vector<std::string>(q.args.begin(), q.args.end()); };
     regQueries.push_back(argsOfQuery(prefetcherQuery()));
@@ -212,6 +242,7 @@ TEST(ScanEndToEnd, StartStatusDoneWithFixtureTools) {
 #endif
     std::sort(regQueries.begin(), regQueries.end());
     EXPECT_EQ(argsOf("reg"), regQueries);
+#endif
 }
 
 }  // namespace
