@@ -1,9 +1,13 @@
-// End-to-end check of the real program, Windows build under Wine and Linux build natively, on the
-// same fixture PC: recorded tool outputs (the fixture tool under the tools' names, first on PATH),
-// a user folder tree with the game folder, Prefetch and a Recycle Bin, and the test vendor server.
+// End-to-end check of the real program, Windows build under Wine and Linux build natively, each on
+// a fixture PC of its system with the test vendor server: for Windows, recorded tool outputs (the
+// fixture tool in the system folder under the tools' names) and a user folder tree with the game
+// folder, Prefetch and two Recycle Bins; for Linux, a home folder with the game folder, the trash and
+// GTK's recent files, and real processes read from /proc (a stand-in java with a game's command line
+// and a preloaded library), no fixture tool at all.
 // Usage: node e2e.mjs --linux PROGRAM --windows PROGRAM.exe --tools-linux DIR --tools-windows DIR
 //                     [--skip-idle]
-// The tool folders hold fixture-tool and test-vendor-server (Linux) and fixture-tool.exe (Windows).
+// The tool folders hold test-vendor-server, velmora-test-java and libvelmora-test-preload.so (Linux)
+// and fixture-tool.exe (Windows).
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -20,7 +24,10 @@ for (const key of ['linux', 'windows', 'tools-linux', 'tools-windows']) if (args
 const vendorPort = 47811;
 const history = ' (geçmişte çalıştırılmış)';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-e2e-'));
+// Named by digits only: the Linux program reads every process's command line, and a random name
+// could spell a keyword (the three-letter ones too) in those that name this folder.
+const work = path.join(os.tmpdir(), `velmora-e2e-${process.pid}-${Date.now()}`);
+fs.mkdirSync(work);
 let passed = 0;
 let failed = 0;
 
@@ -150,7 +157,7 @@ const renamedClientJar = makeJar([
 
 // The folders the probes read, relative to the user's profile, the roaming and local application
 // data, the Windows folder and two Recycle Bins (on Windows those of drives C and E).
-function plantFolders({ profile, roaming, local, windows, recycle, otherRecycle, trashInfo }) {
+function plantFolders({ profile, roaming, local, windows, recycle, otherRecycle }) {
   const file = (p, text = '') => {
     fs.mkdirSync(path.dirname(p), { recursive: true });
     fs.writeFileSync(p, text);
@@ -169,17 +176,11 @@ function plantFolders({ profile, roaming, local, windows, recycle, otherRecycle,
   file(path.join(recycle, 'S-1-5-21-1000', 'nursultan.jar'));
   file(path.join(otherRecycle, 'S-1-5-21-1000', 'meteor-client.jar'));
   // A client deleted under a random name: only the bin's record of it names it.
-  if (trashInfo) {
-    file(path.join(trashInfo, 'R8K2PQ.jar.trashinfo'), '[Trash Info]\nPath=/home/steve/Downloads/Augustus%20b2.jar\nDeletionDate=2026-12-20T21:14:07\n');
-  } else {
-    file(path.join(recycle, 'S-1-5-21-1000', '$R8K2PQ.jar'));
-    file(path.join(recycle, 'S-1-5-21-1000', '$I8K2PQ.jar'), recycleRecord('C:\\Users\\Steve\\Downloads\\Augustus b2.jar'));
-  }
+  file(path.join(recycle, 'S-1-5-21-1000', '$R8K2PQ.jar'));
+  file(path.join(recycle, 'S-1-5-21-1000', '$I8K2PQ.jar'), recycleRecord('C:\\Users\\Steve\\Downloads\\Augustus b2.jar'));
 }
 
-// What only the Windows program finds: the erased traces, which the Linux port does not read.
-const windowsOnly = ['~olay günlüğü temizlenmiş'];
-
+// The Windows fixture PC's report; the Linux one's is linuxExpected below.
 const expected = {
   code: '481516',
   findings: [
@@ -194,12 +195,13 @@ const expected = {
     'nursultan' + history,
     'meteor' + history,
     'augustus' + history,
+    '~olay günlüğü temizlenmiş',
   ].sort(),
   mc: 'Fabric (modlu)',
   mods: ['Sodium.jar', 'Wurst-Client.jar'],
   name: 'Steve_e2e',
   notes: null,
-  os: 'windows',  // the Linux program says 'linux'
+  os: 'windows',
   token: 'e2e-test-token',
   verdict: 'cheat',
   version: '2.1',
@@ -315,33 +317,95 @@ async function check(name, fn) {
 
 // ---- the two platforms -------------------------------------------------------------------------
 
+// The Linux fixture PC: a home folder by XDG's rules (Downloads and Desktop under their Turkish
+// names), the game's folder, the trash, GTK's list of recent files, and real processes: the game,
+// a stand-in "java" with a game's command line and a library preloaded from a temporary folder,
+// a macro tool under Wine and an injector. No tool of the fixture is on PATH.
+const linuxRun = { home: '', library: '', processes: [] };
+
 function linuxEnvironment() {
   const root = path.join(work, 'linux');
-  const dirs = {
-    profile: path.join(root, 'home'),
-    roaming: path.join(root, 'home', 'AppData', 'Roaming'),
-    local: path.join(root, 'home', 'AppData', 'Local'),
-    windows: path.join(root, 'windows'),
-    share: path.join(root, 'share'),
+  const home = path.join(root, 'home', 'steve');
+  linuxRun.home = home;
+  const file = (p, text = '') => {
+    fs.mkdirSync(path.dirname(p), { recursive: true });
+    fs.writeFileSync(p, text);
   };
-  dirs.recycle = path.join(dirs.share, 'Trash', 'files');
-  dirs.otherRecycle = dirs.recycle;
-  dirs.trashInfo = path.join(dirs.share, 'Trash', 'info');
-  plantFolders(dirs);
+  file(path.join(home, '.config', 'user-dirs.dirs'), 'XDG_DESKTOP_DIR="$HOME/Masaüstü"\nXDG_DOWNLOAD_DIR="$HOME/İndirilenler"\n');
+  const game = path.join(home, '.minecraft');
+  file(path.join(game, 'mods', 'Sodium.jar'), renamedClientJar);
+  file(path.join(game, 'mods', 'Wurst-Client.jar'));
+  file(path.join(game, 'mods', 'notes.txt'));
+  const chain = Array.from({ length: 12 }, (_, i) => `derin-klasor-zinciri-${String(i).padStart(2, '0')}`);
+  file(path.join(game, 'mods', ...chain, 'Vape-v4.jar'));
+  file(path.join(game, 'versions', '1.20.1', '1.20.1.json'));
+  file(path.join(home, 'İndirilenler', 'Vape Lite.AppImage'));
+  file(path.join(home, 'Masaüstü', 'AutoClicker.desktop'));  // not a client name: nothing in a trace
+  const share = path.join(home, '.local', 'share');
+  file(path.join(share, 'Trash', 'files', 'nursultan.jar'));
+  file(path.join(share, 'Trash', 'files', 'meteor-client.jar'));
+  // A client deleted under a random name: only the trash's record of it names it.
+  file(path.join(share, 'Trash', 'files', 'R8K2PQ.jar'));
+  file(path.join(share, 'Trash', 'info', 'R8K2PQ.jar.trashinfo'), `[Trash Info]\nPath=${home}/İndirilenler/Augustus%20b2.jar\nDeletionDate=2026-12-20T21:14:07\n`);
+  file(path.join(share, 'recently-used.xbel'),
+    '<?xml version="1.0" encoding="UTF-8"?>\n<xbel version="1.0" xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks">\n' +
+    `  <bookmark href="file://${encodeURI(home)}/Oyunlar/LiquidBounce/LiquidBounce.sh" added="2026-12-19T18:02:11Z"/>\n</xbel>\n`);
+  // The stand-in Java runtime and the library it gets preloaded, outside every library folder.
+  const java = path.join(root, 'jdk-17', 'bin', 'java');
+  fs.mkdirSync(path.dirname(java), { recursive: true });
+  fs.copyFileSync(path.join(args['tools-linux'], 'velmora-test-java'), java);
+  linuxRun.library = path.join(root, 'tmp', 'libclickhelper.so');
+  fs.mkdirSync(path.dirname(linuxRun.library), { recursive: true });
+  fs.copyFileSync(path.join(args['tools-linux'], 'libvelmora-test-preload.so'), linuxRun.library);
+  const ahk = path.join(home, '.wine', 'drive_c', 'Program Files', 'AutoHotkey', 'AutoHotkey.exe');
+  const injector = path.join(home, 'İndirilenler', 'DLL-Injector');
+  for (const exe of [ahk, injector]) {
+    fs.mkdirSync(path.dirname(exe), { recursive: true });
+    fs.copyFileSync(path.join(args['tools-linux'], 'velmora-test-java'), exe);
+  }
+  for (const exe of [java, ahk, injector]) fs.chmodSync(exe, 0o755);
+  linuxRun.starts = [
+    [java, ['-Xmx2G', `-Djava.library.path=${game}/natives`, '-cp', 'fabric-loader-0.15.7.jar',
+      'net.fabricmc.loader.impl.launch.knot.KnotClient', '--username', 'Steve', '--version', 'fabric-loader-0.15.7-1.20.1',
+      '--gameDir', game], { LD_PRELOAD: linuxRun.library }],
+    [ahk, [], {}],
+    [injector, ['--pid', 'java'], {}],
+  ];
   const bin = path.join(root, 'bin');
-  installTools(bin, path.join(args['tools-linux'], 'fixture-tool'), '');
-  writeScripts(path.join(root, 'fixtures'));
+  fs.mkdirSync(bin, { recursive: true });
   return {
-    // Only the fixture tools: no browser, no opener.
+    // No browser, no opener, no tool.
     PATH: bin,
-    HOME: dirs.profile,
-    USERPROFILE: dirs.profile,
-    APPDATA: dirs.roaming,
-    LOCALAPPDATA: dirs.local,
-    SystemRoot: dirs.windows,
-    XDG_DATA_HOME: dirs.share,
-    VELMORA_FIXTURE_DIR: path.join(root, 'fixtures'),
+    HOME: home,
     LANG: 'C.UTF-8',
+  };
+}
+
+// Starts the Linux fixture PC's processes; each says "ready" once it runs, its library mapped.
+async function startLinuxProcesses() {
+  for (const [exe, argv, env] of linuxRun.starts) {
+    const child = spawn(exe, argv, { cwd: linuxRun.home, env: { PATH: '/usr/bin:/bin', ...env }, stdio: ['pipe', 'pipe', 'inherit'] });
+    linuxRun.processes.push(child);
+    await new Promise((resolve, reject) => {
+      child.once('error', reject);
+      child.stdout.once('data', resolve);
+    });
+  }
+}
+
+// Their standard input closes: each ends.
+function endLinuxProcesses() {
+  for (const child of linuxRun.processes) child.stdin.end();
+}
+
+// The Linux fixture PC's report: the same findings but for the erased traces, which Linux has not,
+// and a note of the preloaded library.
+function linuxExpected() {
+  return {
+    ...expected,
+    findings: expected.findings.filter((f) => f !== '~olay günlüğü temizlenmiş'),
+    notes: [`? dll: libclickhelper.so  (${linuxRun.library})`],
+    os: 'linux',
   };
 }
 
@@ -461,14 +525,14 @@ async function fullCheck(kind, env, vendor) {
     assert.equal(s.progress, 100);
     assert.equal(s.sent, true, `err: ${s.err}`);
     assert.equal(s.verdict, 'cheat');
-    assert.equal(s.mc, expected.mc);
+    assert.equal(s.mc, (kind === 'windows' ? expected : linuxExpected()).mc);
     assert.equal(s.mods, 2);
     assert.equal(s.step, 'Sonuç hazırlanıyor…');
     const posted = vendor.requests.slice(before).filter((r) => r.method === 'POST');
     assert.equal(posted.length, 1);
     assert.equal(posted[0].path, '/api/tarsk');
     report = JSON.parse(posted[0].body);
-    const wanted = { ...expected, os: kind, findings: [...expected.findings, ...(kind === 'windows' ? windowsOnly : [])].sort() };
+    const wanted = kind === 'windows' ? expected : linuxExpected();
     assert.deepEqual(Object.keys(report), Object.keys(wanted));
     assert.deepEqual({ ...report, findings: [...report.findings].sort() }, wanted);
   });
@@ -506,8 +570,10 @@ try {
   const linuxEnv = linuxEnvironment();
   const windowsEnv = await windowsEnvironment();
   const idle = args['skip-idle'] === undefined ? [idleCheck('linux', linuxEnv), idleCheck('windows', windowsEnv)] : [];
-  const linuxReport = await fullCheck('linux', linuxEnv, vendor);
-  const windowsReport = await fullCheck('windows', windowsEnv, vendor);
+  await startLinuxProcesses();
+  await fullCheck('linux', linuxEnv, vendor);
+  endLinuxProcesses();
+  await fullCheck('windows', windowsEnv, vendor);
   await check('windows: the winhttp.dll planted beside the program was never loaded', async () => {
     assert.ok(windowsRun.mark && !fs.existsSync(windowsRun.mark), fs.existsSync(windowsRun.mark) ? fs.readFileSync(windowsRun.mark, 'utf16le') : '');
   });
@@ -516,18 +582,10 @@ try {
     assert.ok(calls.some((c) => c.name === 'tasklist'), 'tasklist never ran');
     for (const c of calls) assert.match(c.exe.toLowerCase(), /^c:\\windows\\system32\\/, JSON.stringify(c));
   });
-  await check('both builds send the same report, but for the system and the traces only Windows has', async () => {
-    assert.ok(linuxReport && windowsReport);
-    assert.equal(linuxReport.os, 'linux');
-    assert.equal(windowsReport.os, 'windows');
-    assert.deepEqual(
-      { ...linuxReport, os: 'windows', findings: [...linuxReport.findings].sort() },
-      { ...windowsReport, findings: windowsReport.findings.filter((f) => !windowsOnly.includes(f)).sort() },
-    );
-  });
   await Promise.all(idle);
   spawn('wineserver', ['-k'], { env: { ...process.env, WINEPREFIX: windowsEnv.wineserverPrefix }, stdio: 'ignore' });
 } finally {
+  endLinuxProcesses();
   vendor.child.kill();
   console.log(`${passed} passed, ${failed} failed`);
   fs.rmSync(work, { recursive: true, force: true });

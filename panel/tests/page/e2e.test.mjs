@@ -10,7 +10,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -35,7 +35,7 @@ const chromiumFlags = [
   "--disable-sync",
 ];
 
-let state, panel, program, programExit, staffContext, staffPage;
+let state, panel, program, programExit, macroTool, staffContext, staffPage;
 const panelOrigin = `http://127.0.0.1:${port}`;
 
 // Waits for a condition by asking again until it holds or the limit passes.
@@ -99,32 +99,29 @@ before(async () => {
     `#!/bin/sh\nprintf '%s\\n' "$@" > "${state}/window-args"\nexec "${chromiumBin}" ${chromiumFlags.join(" ")} "$@"\n`,
   );
   chmodSync(path.join(bin, "chromium"), 0o755);
-  // The fixture PC: a macro tool in the process list, a cheat mod in the game folder and a cheat
-  // client's download among the user's files.
-  writeFileSync(path.join(bin, "tasklist"), "#!/bin/sh\necho 'AutoHotkey.exe                4242 Console    1     12,000 K'\n");
-  chmodSync(path.join(bin, "tasklist"), 0o755);
+  // The fixture PC: a macro tool among the running processes (a copy of sleep under its name), a
+  // cheat mod in the game folder and a cheat client's download among the user's files.
+  const macro = path.join(state, "tools", "AutoHotkey");
+  mkdirSync(path.dirname(macro), { recursive: true });
+  copyFileSync("/bin/sleep", macro);
+  chmodSync(macro, 0o755);
+  macroTool = spawn(macro, ["600"], { stdio: "ignore" });
   const home = path.join(state, "home");
-  const appdata = path.join(state, "appdata");
-  mkdirSync(path.join(appdata, ".minecraft", "mods"), { recursive: true });
-  writeFileSync(path.join(appdata, ".minecraft", "mods", "meteor-client-0.5.4.jar"), "");
+  mkdirSync(path.join(home, ".minecraft", "mods"), { recursive: true });
+  writeFileSync(path.join(home, ".minecraft", "mods", "meteor-client-0.5.4.jar"), "");
   mkdirSync(path.join(home, "Downloads"), { recursive: true });
   writeFileSync(path.join(home, "Downloads", "Wurst-Client-7.35.zip"), "");
-  program = spawn(programBin, [], {
-    stdio: "inherit",
-    cwd: state,
-    env: {
-      ...process.env,
-      PATH: `${bin}:${process.env.PATH}`,
-      LOCALAPPDATA: path.join(state, "local"),
-      APPDATA: appdata,
-      USERPROFILE: home,
-    },
-  });
+  // The user's folders follow from HOME alone.
+  const env = { ...process.env, PATH: `${bin}:${process.env.PATH}`, HOME: home };
+  delete env.XDG_CONFIG_HOME;
+  delete env.XDG_DATA_HOME;
+  program = spawn(programBin, [], { stdio: "inherit", cwd: state, env });
   programExit = new Promise((resolve) => program.on("exit", resolve));
 });
 
 after(async () => {
   if (program && program.exitCode === null) program.kill("SIGKILL");
+  if (macroTool && macroTool.exitCode === null) macroTool.kill("SIGKILL");
   if (staffContext) await staffContext.close();
   if (panel) panel.kill("SIGTERM");
   if (state) rmSync(state, { recursive: true, force: true });
