@@ -137,3 +137,23 @@ TEST(linuxGameProcess, aLaunchersWrapperIsReadFromItsWorkingFolderAndInstance) {
     EXPECT_EQ(result.mods, std::vector<std::string>{"lithium-fabric-mc1.20.1-0.11.2.jar"});
     EXPECT_EQ(result.notes, std::vector<std::string>{"enjekte dll: libvape-hook.so"});
 }
+
+// Before the two above can mean anything: a clean game of the same kind gives nothing.
+TEST(linuxGameProcess, aCleanGameGivesNoFindingAndNoNote) {
+    javaRuntime runtime;
+    const fs::path game = runtime.dir.path() / ".minecraft";
+    writeFile(game / "mods" / "sodium-fabric-0.5.8+mc1.20.1.jar", "jar");
+    writeFile(game / "mods" / "fabric-api-0.92.0+1.20.1.jar", "jar");
+    const gameProcess java(runtime.java,
+                           {"-Xmx2G", "-cp", "fabric-loader-0.15.7.jar", "net.fabricmc.loader.impl.launch.knot.KnotClient",
+                            "--username", "Steve", "--gameDir", game.string()},
+                           game, "");
+    ASSERT_TRUE(java.ready()) << "the stand-in java did not start";
+
+    std::vector<std::string> findings;
+    const gameResult result = analyzeMinecraft(realMachine(), [&](const std::string& f) { findings.push_back(f); });
+    EXPECT_EQ(result.mc, "Fabric (modlu)");
+    EXPECT_EQ(result.mods, (std::vector<std::string>{"fabric-api-0.92.0+1.20.1.jar", "sodium-fabric-0.5.8+mc1.20.1.jar"}));
+    EXPECT_EQ(result.notes, std::nullopt);
+    EXPECT_EQ(findings, std::vector<std::string>{});
+}
