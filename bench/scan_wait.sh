@@ -59,17 +59,25 @@ time_scan() {
 
 smaller() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || (b != "" && b + 0 < a + 0)) print b; else print a }'; }
 
-# The best of wait_rounds scans, each by a new start of the Linux program. Usage: linux_wait PROGRAM SCALE
+# The best of wait_rounds scans, each by a new start of the Linux program. The Linux edition reads
+# its processes from /proc and starts no tool, so the tools' latencies do not reach it; its home
+# folder holds the same folders of pc/ where Linux has them (links to them), ~/.minecraft and the
+# trash included. Usage: linux_wait PROGRAM SCALE
 linux_wait() {
   local program_file=$1 scale=$2 pc=$inputs/pc dir best="" ms
   dir=$work/wait-linux-$scale
   rm -rf "$dir"
   install_wait_tools "$dir/bin" "$fixture_tool" ""
   write_wait_scripts "$dir/fixtures" "$scale"
+  mkdir -p "$dir/home/.local"
+  ln -s "$pc/home/AppData/Roaming/.minecraft" "$dir/home/.minecraft"
+  ln -s "$pc/home/Downloads" "$dir/home/Downloads"
+  ln -s "$pc/home/Desktop" "$dir/home/Desktop"
+  ln -s "$pc/home/AppData/Local" "$dir/home/.config"
+  ln -s "$pc/share" "$dir/home/.local/share"
   for _ in $(seq "$wait_rounds"); do
-    start_program_with "$program_file" PATH="$dir/bin" HOME="$pc/home" USERPROFILE="$pc/home" \
-      APPDATA="$pc/home/AppData/Roaming" LOCALAPPDATA="$pc/home/AppData/Local" SystemRoot="$pc/windows" \
-      XDG_DATA_HOME="$pc/share" VELMORA_FIXTURE_DIR="$dir/fixtures" || { stop_program; continue; }
+    start_program_with "$program_file" PATH="$dir/bin" HOME="$dir/home" \
+      VELMORA_FIXTURE_DIR="$dir/fixtures" || { stop_program; continue; }
     ms=$(time_scan "$program_port")
     stop_program
     best=$(smaller "$best" "$ms")
