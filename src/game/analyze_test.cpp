@@ -293,6 +293,7 @@ std::vector<std::string> cleanMaps(const std::string& jdk, const std::string& na
             jdk + "/lib/server/libjvm.so",
             "/usr/lib/x86_64-linux-gnu/libc.so.6",
             "/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
+            "/usr/lib/x86_64-linux-gnu/libvulkan.so.1 (deleted)",  // upgraded while the game runs
             "/usr/lib/x86_64-linux-gnu/dri/radeonsi_dri.so",
             "/lib/x86_64-linux-gnu/libpulse.so.0",
             natives + "/liblwjgl.so",
@@ -387,7 +388,8 @@ TEST(linuxGameAnalysis, theGameProcessItsFolderAndItsLibraries) {
                   {11, "java", "/opt/jdk/bin/java", launch, true},
                   {12, "autoclicker", dir.str() + "/autoclicker", "", false}};
     fake.maps[11] = {"/opt/jdk/lib/server/libjvm.so", "/tmp/.hidden/libhook.so", game + "/natives/liblwjgl.so",
-                     "/home/ali/Downloads/libvape.so"};
+                     "/home/ali/Downloads/libvape.so", "/home/ali/.cache/libgone.so (deleted)",
+                     "/memfd:libloader.so (deleted)", "/memfd:xshmfence (deleted)"};
     fake.preload[11] = "/usr/lib/libgamemodeauto.so.0 /home/ali/.cache/libinput-helper.so:/tmp/.hidden/libhook.so";
     const analysis a = analyze(fake);
     // The game is the Java process whose command line names it, not the first one.
@@ -395,6 +397,8 @@ TEST(linuxGameAnalysis, theGameProcessItsFolderAndItsLibraries) {
     EXPECT_EQ(a.result.mods, std::vector<std::string>{"Meteor-Client.jar"});
     EXPECT_EQ(a.result.notes, (std::vector<std::string>{"? dll: libhook.so  (/tmp/.hidden/libhook.so)",
                                                         "enjekte dll: libvape.so",
+                                                        "? dll: libgone.so  (/home/ali/.cache/libgone.so)",
+                                                        "? dll: memfd:libloader.so  (/memfd:libloader.so)",
                                                         "? dll: libinput-helper.so  (/home/ali/.cache/libinput-helper.so)"}));
     EXPECT_EQ(a.findings, (std::vector<std::string>{"autoclicker", "meteor"}));
     EXPECT_EQ(a.result.cmdlines, "/opt/jdk/bin/java -jar languagetool-server.jar\n" + launch + "\n");

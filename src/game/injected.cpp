@@ -84,7 +84,12 @@ std::optional<std::vector<std::string>> libraryNotes(const std::vector<std::stri
     const auto note = [&](const std::string& path) {
         if (noted.insert(path).second) notes.push_back(noteFor(path));
     };
-    for (const std::string& path : mapped) {
+    for (const std::string& mapping : mapped) {
+        // A library deleted after it was mapped (an upgraded package, or a hidden injection) is
+        // judged by the path it had; so is one mapped from memory ("/memfd:NAME").
+        std::string path = mapping;
+        const std::string_view deleted = " (deleted)";
+        if (path.ends_with(deleted)) path.resize(path.size() - deleted.size());
         const std::string lowerName = lowerText(fileNameOf(path));
         if (!sharedLibraryName(lowerName) || inSystemFolder(path) || safeLib(lowerName)) continue;
         bool own = false;

@@ -32,7 +32,8 @@ extern const std::array<std::string_view, 6> knownPreloads;
 // outside every folder of ownFolders (the Java runtime's own, the game's natives), unless its name
 // holds a safeLibs fragment. Every library of preload (LD_PRELOAD: names or paths separated by
 // spaces or colons; a bare name stands for the mapped library of that name) is noted too, unless
-// it is a knownPreloads library in a system folder. Each library once, in mapped order, then the
-// preloaded ones not mapped.
+// it is a knownPreloads library in a system folder. A mapping whose file is gone (" (deleted)") is
+// judged and noted by the path it had; one mapped from memory ("/memfd:NAME") lies in no folder.
+// Each library once, in mapped order, then the preloaded ones not mapped.
 std::optional<std::vector<std::string>> libraryNotes(const std::vector<std::string>& mapped, std::string_view preload,
                                                      const std::vector<std::string>& ownFolders);
