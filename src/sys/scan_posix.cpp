@@ -24,8 +24,10 @@ std::vector<std::string> listModulePaths(std::uint32_t pid) {
     std::string line;
     while (std::getline(lines, line)) {
         // "start-end perms offset dev inode   path": the path is whatever follows the fifth field.
+        // Only code counts as a module: a mapping that may execute ("r-xp"); data files, fonts,
+        // caches and jars that the process maps for reading are not.
         std::size_t pos = 0;
-        std::string inode;
+        std::string perms, inode;
         for (int field = 0; field < 5 && pos != std::string::npos; ++field) {
             const std::size_t start = line.find_first_not_of(' ', pos);
             if (start == std::string::npos) {
@@ -33,9 +35,11 @@ std::vector<std::string> listModulePaths(std::uint32_t pid) {
                 break;
             }
             pos = line.find(' ', start);
-            if (field == 4) inode = line.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
+            const std::string value = line.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
+            if (field == 1) perms = value;
+            if (field == 4) inode = value;
         }
-        if (pos == std::string::npos || inode == "0") continue;
+        if (pos == std::string::npos || inode == "0" || perms.find('x') == std::string::npos) continue;
         const std::size_t start = line.find_first_not_of(' ', pos);
         if (start == std::string::npos || line[start] != '/') continue;  // anonymous, [heap], [stack]…
         std::string path = line.substr(start);

@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "support/test_env.h"
 #include "sys/paths.h"
 #include "sys/sys.h"
 
@@ -19,6 +22,28 @@ TEST(listModulePaths, listsTheExecutableAndLibcOnce) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a path is listed twice";
     for (const std::string& p : paths) EXPECT_EQ(p[0], '/') << p;
+}
+
+// A file mapped for reading (a font, a cache, a jar) is data, not a module; the same file mapped
+// to execute is one.
+TEST(listModulePaths, onlyMappingsThatMayExecute) {
+    tempDir dir;
+    const std::filesystem::path data = dir.path() / "data.bin", code = dir.path() / "code.bin";
+    writeFile(data, std::string(4096, 'd'));
+    writeFile(code, std::string(4096, 'c'));
+    const int dataFd = ::open(data.c_str(), O_RDONLY), codeFd = ::open(code.c_str(), O_RDONLY);
+    ASSERT_TRUE(dataFd >= 0 && codeFd >= 0);
+    void* dataMap = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, dataFd, 0);
+    void* codeMap = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, codeFd, 0);
+    ::close(dataFd);
+    ::close(codeFd);
+    ASSERT_NE(dataMap, MAP_FAILED);
+    ASSERT_NE(codeMap, MAP_FAILED);
+    const std::vector<std::string> paths = listModulePaths(static_cast<std::uint32_t>(getpid()));
+    ::munmap(dataMap, 4096);
+    ::munmap(codeMap, 4096);
+    EXPECT_EQ(std::find(paths.begin(), paths.end(), data.string()), paths.end());
+    EXPECT_NE(std::find(paths.begin(), paths.end(), code.string()), paths.end());
 }
 
 TEST(listModulePaths, isEmptyForAProcessThatDoesNotExist) {
