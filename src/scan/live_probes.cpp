@@ -13,7 +13,8 @@ void scanProcesses(const machine& m, const emitFn& emit) {
     if (m.procTable) {
         std::string listing;
         const std::vector<procEntry> table = m.procTable();
-        for (const procEntry& p : table) listing += p.name + " " + p.exePath + "\n";
+        // A tab between the two: a space after the bare name would complete a keyword that ends in one.
+        for (const procEntry& p : table) listing += p.name + "\t" + p.exePath + "\n";
         match(listing, emit, false);
         if (table.empty()) emitTableBlinded(emit);
         return;

@@ -17,7 +17,8 @@ inline constexpr std::string_view procTableName = "/proc";
 
 // tasklist "/fo" "csv" "/nh": the whole output is searched at once. A tasklist that cannot start,
 // prints nothing or hangs gives its blindedFinding. With m.procTable, its processes instead, a line
-// each with the name and executable path; an empty table gives toolFailedFinding + procTableName.
+// each with the name and executable path (a tab between); an empty table gives toolFailedFinding +
+// procTableName.
 void scanProcesses(const machine& m, const emitFn& emit);
 // Every process's command line from PowerShell, or from wmic when PowerShell prints only white
 // space; searched line by line. A tool that cannot start or hangs gives its blindedFinding, and so

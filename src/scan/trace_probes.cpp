@@ -23,12 +23,11 @@ std::vector<std::string> instanceGameFolders(const scanFolders& folders) {
     std::vector<std::string> out;
     for (const std::string& root : folders.instanceRoots) {
         for (const std::string& name : listDirNames(root)) {
-            for (const char* inner : {".minecraft", "minecraft"}) {
+            // Prism Launcher plays "minecraft" when it exists and ".minecraft" otherwise; both are
+            // walked, so that an empty decoy of the other name hides nothing.
+            for (const char* inner : {"minecraft", ".minecraft"}) {
                 const std::string game = joinPath({root, name, inner});
-                if (isFolder(game)) {
-                    out.push_back(game);
-                    break;
-                }
+                if (isFolder(game)) out.push_back(game);
             }
         }
     }

@@ -17,7 +17,7 @@ inline constexpr std::array<std::string_view, 2> registryKeys = {
 };
 
 // The game folders of the launcher instances under folders.instanceRoots: in each instance, its
-// ".minecraft" folder, else its "minecraft" folder; instances in name order.
+// "minecraft" and ".minecraft" folders, those that exist; instances in name order.
 std::vector<std::string> instanceGameFolders(const scanFolders& folders);
 // The folders of the game's live installation: the mods and versions folders of the default game
 // folder, of the profile's ".minecraft" (also when that is the same folder) and of every instance's game

@@ -78,6 +78,28 @@ TEST(ScanMinecraft, TheSameGameFolderTwiceIsWalkedTwice) {
     EXPECT_EQ(probe(scanMinecraft), twice);
 }
 
+// Launcher instances: each instance's "minecraft" and ".minecraft" are walked, so an empty decoy of
+// one name hides nothing in the other; a folder that is no instance gives nothing.
+TEST(ScanMinecraft, EveryInstanceGameFolderIsWalked) {
+    tempDir dir;
+    const fs::path prism = dir.path() / "PrismLauncher" / "instances", multimc = dir.path() / "multimc" / "instances";
+    writeFile(prism / "Fabric 1.20.1" / "minecraft" / "mods" / "Wurst-Client.jar", "");
+    fs::create_directories(prism / "Fabric 1.20.1" / ".minecraft" / "mods");
+    writeFile(prism / "Fabric 1.20.1" / "mmc-pack.json", "{}");
+    writeFile(prism / "_LAUNCHER_TEMP" / "impact.txt", "");
+    writeFile(multimc / "1.8.9" / ".minecraft" / "versions" / "Aristois-1.8.9" / "x.json", "");
+    fakeMachine fake;
+    machine m = fake.seam();
+    m.folders = [&] {
+        scanFolders f;
+        f.instanceRoots = {fromFsPath(prism), fromFsPath(dir.path() / "missing"), fromFsPath(multimc)};
+        return f;
+    };
+    findingLog log;
+    scanMinecraft(m, log.emitter());
+    EXPECT_EQ(log.texts, (texts{"wurst", "aristois"}));
+}
+
 TEST(ScanMinecraft, LinkLoopIsNamedOnceNotFollowed) {
     tempDir dir;
     const fs::path mods = dir.path() / ".minecraft" / "mods";
