@@ -1,5 +1,8 @@
 #include "game/analyze.h"
 
+#include <algorithm>
+#include <set>
+
 #include "core/unicode.h"
 #include "game/injected.h"
 #include "game/launcher.h"
@@ -76,13 +79,33 @@ std::string runtimeFolder(const std::string& exePath) {
     return folder;
 }
 
-// The components of a Prism Launcher or MultiMC instance ("uid" values of its mmc-pack.json beside
-// the game folder), separated by spaces, the mappings left out: "net.fabricmc.intermediary" is
-// also part of Quilt instances and would read as Fabric.
-std::string instanceComponents(const std::string& gameFolder) {
+// Whether path is folder or lies inside it.
+bool within(std::string_view path, std::string_view folder) {
+    if (folder.empty()) return false;
+    if (path == folder) return true;
+    std::string prefix(folder);
+    if (!prefix.ends_with('/')) prefix += '/';
+    return path.starts_with(prefix);
+}
+
+// The Prism Launcher or MultiMC instance whose game folder this is: the folder above it when that
+// holds the instance's mmc-pack.json or instance.cfg; empty otherwise.
+std::string instanceFolderOf(const std::string& gameFolder) {
     const std::size_t slash = gameFolder.rfind('/');
     if (slash == std::string::npos || slash == 0) return "";
-    fileReader file(gameFolder.substr(0, slash) + "/mmc-pack.json");
+    const std::string instance = gameFolder.substr(0, slash);
+    for (const char* file : {"/mmc-pack.json", "/instance.cfg"}) {
+        fileReader reader(instance + file);
+        if (reader.open()) return instance;
+    }
+    return "";
+}
+
+// The components of an instance ("uid" values of its mmc-pack.json), separated by spaces, the
+// mappings left out: "net.fabricmc.intermediary" is also part of Quilt instances and would read as
+// Fabric.
+std::string instanceComponents(const std::string& instance) {
+    fileReader file(instance + "/mmc-pack.json");
     if (!file.open()) return "";
     const std::string text = file.read(0, 256 * 1024);
     std::string components;
@@ -98,6 +121,39 @@ std::string instanceComponents(const std::string& gameFolder) {
     return components;
 }
 
+// Whether a folder may count as the game's own for its libraries: never the root, nor the home or
+// temporary folder or one above them (that would exempt every library there).
+bool ownFolderAllowed(const std::string& folder, const scanFolders& folders) {
+    if (folder.empty() || folder == "/") return false;
+    for (const std::string* guarded : {&folders.profile, &folders.temp}) {
+        if (within(*guarded, folder)) return false;
+    }
+    return true;
+}
+
+// Where one Java process's own libraries lie: its runtime's folder, and the natives folders that
+// its command line names (java.library.path, LWJGL's library path) inside the default game
+// folder, its game folder or that folder's instance.
+libraryPlaces placesOf(const procEntry& p, const std::string& gameFolder, const scanFolders& folders) {
+    libraryPlaces places;
+    const std::string runtime = runtimeFolder(p.exePath);
+    if (ownFolderAllowed(runtime, folders)) places.own.push_back(runtime);
+    const std::string named = argValue(p.cmdline, "--gameDir");
+    const std::string game = named.empty() ? gameFolder : posixClean(named);
+    const std::vector<std::string> bases = {folders.game, game, instanceFolderOf(game)};
+    std::vector<std::string> natives;
+    addPathList(p.cmdline, "-Djava.library.path=", natives);
+    addPathList(p.cmdline, "-Dorg.lwjgl.librarypath=", natives);
+    for (const std::string& folder : natives) {
+        const bool inGame = std::any_of(bases.begin(), bases.end(), [&](const std::string& b) { return within(folder, b); });
+        if (inGame && ownFolderAllowed(folder, folders)) places.own.push_back(folder);
+    }
+    for (const std::string& temp : {folders.temp, folders.profile.empty() ? std::string() : folders.profile + "/.cache/JNA"}) {
+        if (!temp.empty()) places.temp.push_back(temp);
+    }
+    return places;
+}
+
 // The game analysis from a process table (the Linux edition).
 gameResult analyzeTable(const machine& m, const emitFn& emit) {
     const std::vector<procEntry> table = m.procTable();
@@ -106,14 +162,16 @@ gameResult analyzeTable(const machine& m, const emitFn& emit) {
         match(p.name, emit, false);
         if (isJavaName(p.name)) javas.push_back(&p);
     }
-    std::string cmdlines;  // the Java command lines, one a line
-    const procEntry* game = nullptr;
-    const procEntry* unread = nullptr;  // a Java process whose command line could not be read
+    // The Java command lines, those that name the game first, one a line; no line break after the
+    // last, so that a "--gameDir" at its very end reads whole.
+    std::vector<const procEntry*> games, others;
     for (const procEntry* p : javas) {
-        if (p->cmdlineRead) cmdlines += p->cmdline + "\n";
-        if (!game && p->cmdlineRead && namesGame(p->cmdline)) game = p;
-        if (!unread && !p->cmdlineRead) unread = p;
+        if (p->cmdlineRead) (namesGame(p->cmdline) ? games : others).push_back(p);
     }
+    std::string cmdlines, gameCmdlines;
+    for (const procEntry* p : games) gameCmdlines += (gameCmdlines.empty() ? "" : "\n") + p->cmdline;
+    cmdlines = gameCmdlines;
+    for (const procEntry* p : others) cmdlines += (cmdlines.empty() ? "" : "\n") + p->cmdline;
     if (!cmdlines.empty()) match(cmdlines, emit, false);
 
     if (javas.empty()) {
@@ -125,39 +183,66 @@ gameResult analyzeTable(const machine& m, const emitFn& emit) {
         return {"Minecraft açık değil (java/javaw bulunamadı)", std::nullopt, std::nullopt, cmdlines};
     }
 
+    // The game's command lines judged together, as every Java command line is where none names it.
     const scanFolders folders = m.folders();
-    const std::string_view judged = game ? std::string_view(game->cmdline) : std::string_view(cmdlines);
+    const std::string judged = games.empty() ? cmdlines : gameCmdlines;
     std::string kind = judged.empty() ? std::string() : launcherOf(judged);
     if (kind.empty() || kind.starts_with("Bilinmiyor")) kind = "Açık (java) — tür tam okunamadı";
 
-    // The game folder: "--gameDir", else a wrapper's working folder, else the default one.
-    std::string gameFolder = folders.game;
-    if (game && argValue(game->cmdline, "--gameDir").empty() && wrapperStarted(game->cmdline) && m.procFolder) {
-        const std::string folder = m.procFolder(game->pid);
-        if (!folder.empty()) gameFolder = folder;
+    // The game folder: the first "--gameDir" of those command lines, each read on its own, else the
+    // working folder of a launcher's wrapper when that is an instance's game folder, else the
+    // default one.
+    std::string named;
+    for (const procEntry* p : games.empty() ? others : games) {
+        named = argValue(p->cmdline, "--gameDir");
+        if (!named.empty()) break;
     }
-    if (gameFolder != folders.game && (kind.starts_with("Açık") || kind == "Vanilla")) {
+    std::string gameFolder = named.empty() ? folders.game : posixClean(named);
+    if (named.empty() && m.procFolder) {
+        for (const procEntry* g : games) {
+            if (!wrapperStarted(g->cmdline)) continue;
+            const std::string folder = m.procFolder(g->pid);
+            if (!folder.empty() && !instanceFolderOf(folder).empty()) {
+                gameFolder = folder;
+                break;
+            }
+        }
+    }
+    if (kind.starts_with("Açık") || kind == "Vanilla") {
         // A wrapper's command line names no loader: the instance's components tell it.
-        const std::string components = instanceComponents(gameFolder);
+        const std::string instance = instanceFolderOf(gameFolder);
+        const std::string components = instance.empty() ? std::string() : instanceComponents(instance);
         const std::string fromPack = components.empty() ? std::string() : launcherOf(components);
         if (!fromPack.empty() && !fromPack.starts_with("Bilinmiyor")) kind = fromPack;
     }
-    gameResult result{std::move(kind), modsOf(judged, gameFolder), std::nullopt, cmdlines};
+    gameResult result{std::move(kind), modsOf("", gameFolder), std::nullopt, cmdlines};
     if (result.mods) {
         for (const std::string& mod : *result.mods) match(mod, emit, false);
     }
 
-    const procEntry* inspected = game ? game : unread;
-    if (inspected) {
-        const std::vector<std::string> modules = m.listModulePaths(inspected->pid);
-        if (modules.empty() && !inspected->cmdlineRead) emit(std::string(unreadGameFinding));
-        std::vector<std::string> own = {runtimeFolder(inspected->exePath), posixClean(gameFolder)};
-        const std::string named = argValue(inspected->cmdline, "--gameDir");
-        if (!named.empty()) own.push_back(posixClean(named));
-        addPathList(inspected->cmdline, "-Djava.library.path=", own);
-        const std::string preload = m.procEnv ? m.procEnv(inspected->pid, "LD_PRELOAD") : std::string();
-        result.notes = libraryNotes(modules, preload, own);
+    // The libraries of every process of the game (a decoy cannot take its place), else of the first
+    // Java process. A game whose code cannot be read (another user's, or one that made itself
+    // unreadable) is a soft finding, as is a Java process that tells nothing at all.
+    std::vector<const procEntry*> inspected = games;
+    if (inspected.empty()) inspected.push_back(javas.front());
+    std::vector<std::string> notes;
+    std::set<std::string> noted;
+    bool unreadable = false;
+    for (const procEntry* p : inspected) {
+        const std::vector<std::string> modules = m.listModulePaths(p->pid);
+        if (modules.empty()) {
+            unreadable = unreadable || !p->cmdlineRead || namesGame(p->cmdline);
+            continue;
+        }
+        const std::string preload = m.procEnv ? m.procEnv(p->pid, "LD_PRELOAD") : std::string();
+        if (const auto found = libraryNotes(modules, preload, placesOf(*p, gameFolder, folders))) {
+            for (const std::string& note : *found) {
+                if (noted.insert(note).second) notes.push_back(note);
+            }
+        }
     }
+    if (unreadable) emit(std::string(unreadGameFinding));
+    if (!notes.empty()) result.notes = std::move(notes);
     return result;
 }
 

@@ -264,7 +264,9 @@ struct tableMachine {
             .folders =
                 [this] {
                     scanFolders f;
+                    f.profile = "/home/ali";
                     f.game = defaultGame;
+                    f.temp = "/tmp";
                     return f;
                 },
             .procTable = [this] { return table; },
@@ -300,7 +302,10 @@ std::vector<std::string> cleanMaps(const std::string& jdk, const std::string& na
             natives + "/libglfw.so",
             natives + "/libopenal.so",
             "/tmp/lwjgl_steve/3.3.1-build-7/x64/liblwjgl_opengl.so",
-            "/memfd:libffi (deleted)",
+            // Natives that Java libraries of mods extract for one run (Netty when joining a server).
+            "/tmp/libnetty_transport_native_epoll_x86_643906253357496452.so (deleted)",
+            "/tmp/sqlite-3.45.1.0-2a8b6d3c-libsqlitejdbc.so",
+            "/home/ali/.cache/JNA/temp/jna1234567890.tmp",
             "[vdso]"};
 }
 
@@ -380,8 +385,9 @@ TEST(linuxGameAnalysis, theGameProcessItsFolderAndItsLibraries) {
     tempDir dir;
     const std::string game = dir.str() + "/games/mc";
     writeFile(fs::path(game) / "mods" / "Meteor-Client.jar", "jar");
-    const std::string launch = "/opt/jdk/bin/java -Xmx2G -cp fabric-loader.jar "
-                               "net.fabricmc.loader.impl.launch.knot.KnotClient --gameDir " + game;
+    const std::string launch = "/opt/jdk/bin/java -Xmx2G -Djava.library.path=" + game +
+                               "/natives -cp fabric-loader.jar net.fabricmc.loader.impl.launch.knot.KnotClient "
+                               "--gameDir " + game;
     tableMachine fake;
     fake.defaultGame = dir.str() + "/nowhere";
     fake.table = {{10, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java -jar languagetool-server.jar", true},
@@ -389,8 +395,11 @@ TEST(linuxGameAnalysis, theGameProcessItsFolderAndItsLibraries) {
                   {12, "autoclicker", dir.str() + "/autoclicker", "", false}};
     fake.maps[11] = {"/opt/jdk/lib/server/libjvm.so", "/tmp/.hidden/libhook.so", game + "/natives/liblwjgl.so",
                      "/home/ali/Downloads/libvape.so", "/home/ali/.cache/libgone.so (deleted)",
-                     "/memfd:libloader.so (deleted)", "/memfd:xshmfence (deleted)"};
-    fake.preload[11] = "/usr/lib/libgamemodeauto.so.0 /home/ali/.cache/libinput-helper.so:/tmp/.hidden/libhook.so";
+                     "/memfd:libloader.so (deleted)", "/usr/lib/x86_64-linux-gnu/libinput-helper.so",
+                     "/usr/lib/x86_64-linux-gnu/libgamemodeauto.so.0"};
+    // Preloaded: from a system folder (ld.so's $LIB), an overlay, one never loaded, one noted already.
+    fake.preload[11] = "/usr/$LIB/libinput-helper.so /usr/lib/x86_64-linux-gnu/libgamemodeauto.so.0:"
+                       "/home/ali/.cache/libnever.so:/tmp/.hidden/libhook.so";
     const analysis a = analyze(fake);
     // The game is the Java process whose command line names it, not the first one.
     EXPECT_EQ(a.result.mc, "Fabric (modlu)");
@@ -399,9 +408,10 @@ TEST(linuxGameAnalysis, theGameProcessItsFolderAndItsLibraries) {
                                                         "enjekte dll: libvape.so",
                                                         "? dll: libgone.so  (/home/ali/.cache/libgone.so)",
                                                         "? dll: memfd:libloader.so  (/memfd:libloader.so)",
-                                                        "? dll: libinput-helper.so  (/home/ali/.cache/libinput-helper.so)"}));
+                                                        "? dll: libinput-helper.so  (/usr/lib/x86_64-linux-gnu/libinput-helper.so)"}));
     EXPECT_EQ(a.findings, (std::vector<std::string>{"autoclicker", "meteor"}));
-    EXPECT_EQ(a.result.cmdlines, "/opt/jdk/bin/java -jar languagetool-server.jar\n" + launch + "\n");
+    // The game's command line first; no line break after the last.
+    EXPECT_EQ(a.result.cmdlines, launch + "\n/opt/jdk/bin/java -jar languagetool-server.jar");
 }
 
 TEST(linuxGameAnalysis, withoutAGameCommandLine) {
@@ -434,5 +444,69 @@ TEST(linuxGameAnalysis, withoutAGameCommandLine) {
         EXPECT_EQ(a.result.mc, c.mc) << c.what;
         EXPECT_EQ(a.findings, c.findings) << c.what;
         EXPECT_EQ(a.result.notes, std::nullopt) << c.what;
+    }
+}
+
+// Where a library is exempt, and where the same library is not: the exemptions cannot be widened
+// by the command line, the working folder or where java lies, and a decoy cannot take the game's place.
+TEST(linuxGameAnalysis, exemptionsHoldOnlyWhereTheyShould) {
+    tempDir dir;
+    const std::string home = "/home/ali", game = home + "/.minecraft";
+    const std::string knot = " -cp fabric-loader.jar net.fabricmc.loader.impl.launch.knot.KnotClient --gameDir " + game;
+    const std::string downloaded = home + "/Downloads/libjvmhook.so";
+    struct exemptCase {
+        const char* what;
+        std::vector<procEntry> table;
+        std::vector<std::string> maps;  // of the last process of the table; the others map only their runtime
+        std::string cwd;
+        std::optional<std::vector<std::string>> notes;
+        std::vector<std::string> findings;
+    };
+    const std::string downloadedNote = "? dll: libjvmhook.so  (" + downloaded + ")";
+    const std::vector<exemptCase> cases = {
+        {"natives and the runtime are exempt, a library elsewhere is not even with a safe name",
+         {{5, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java -Djava.library.path=" + game + "/natives" + knot, true}},
+         {"/opt/jdk/lib/libjava.so", game + "/natives/libglfw.so", downloaded},
+         "", std::vector<std::string>{downloadedNote}, {}},
+        {"a keyword in the name is noted inside the natives folder too",
+         {{5, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java -Djava.library.path=" + game + "/natives" + knot, true}},
+         {game + "/natives/libvape_lwjgl.so"}, "", std::vector<std::string>{"enjekte dll: libvape_lwjgl.so"}, {}},
+        {"a natives path of the root or of a folder outside the game's exempts nothing",
+         {{5, "java", "/opt/jdk/bin/java",
+           "/opt/jdk/bin/java -Djava.library.path=" + game + "/natives:/:" + home + "/Downloads" + knot, true}},
+         {downloaded}, "", std::vector<std::string>{downloadedNote}, {}},
+        {"java in the home folder does not make the home folder the runtime's",
+         {{5, "java", home + "/bin/java", home + "/bin/java" + knot, true}},
+         {home + "/bin/java", downloaded}, "",
+         std::vector<std::string>{"? dll: java  (" + home + "/bin/java)", downloadedNote}, {}},
+        {"a wrapper started in the root folder is no instance: the default game folder stays",
+         {{5, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java -cp NewLaunch.jar org.prismlauncher.EntryPoint", true}},
+         {"/libhook.so"}, "/", std::vector<std::string>{"? dll: libhook.so  (/libhook.so)"}, {}},
+        {"a decoy that names the game comes first: the game's own libraries are still read",
+         {{5, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java -Dx=net.minecraft.client.main.Main -cp d.jar Idle", true},
+          {6, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java" + knot, true}},
+         {"/tmp/libcheat.so"}, "", std::vector<std::string>{"? dll: libcheat.so  (/tmp/libcheat.so)"}, {}},
+        {"a client whose command line names no game: the first Java process is read",
+         {{6, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java -jar MyClient.jar", true}},
+         {"/tmp/libcheat.so"}, "", std::vector<std::string>{"? dll: libcheat.so  (/tmp/libcheat.so)"}, {}},
+        {"the game's command line is readable but its code is not (it made itself unreadable)",
+         {{6, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java" + knot, true}}, {}, "", std::nullopt,
+         {std::string(unreadGameFinding)}},
+        {"another user's Java server, not the game, whose code cannot be read",
+         {{6, "java", "/usr/lib/jvm/jdk/bin/java", "/usr/lib/jvm/jdk/bin/java -jar /srv/jenkins.war", true}}, {}, "",
+         std::nullopt, {}},
+    };
+    for (const exemptCase& c : cases) {
+        tableMachine fake;
+        fake.defaultGame = game;
+        fake.table = c.table;
+        for (const procEntry& p : c.table) {
+            fake.maps[p.pid] = {"/opt/jdk/lib/libjava.so"};
+            fake.cwd[p.pid] = c.cwd;
+        }
+        fake.maps[c.table.back().pid] = c.maps;
+        const analysis a = analyze(fake);
+        EXPECT_EQ(a.result.notes, c.notes) << c.what;
+        EXPECT_EQ(a.findings, c.findings) << c.what;
     }
 }

@@ -94,6 +94,19 @@ struct javaRuntime {
     }
 };
 
+// The real machine, its process table cut down to the process that a test started: a game or
+// another Java program that runs on this machine meanwhile must not take its place.
+machine seeingOnly(const gameProcess& process) {
+    machine m = realMachine();
+    const std::uint32_t pid = process.pid();
+    m.procTable = [pid] {
+        std::vector<procEntry> table = procTableNow();
+        std::erase_if(table, [pid](const procEntry& p) { return p.pid != pid; });
+        return table;
+    };
+    return m;
+}
+
 }  // namespace
 
 TEST(linuxGameProcess, aJavaProcessWithTheGamesCommandLineIsTheGame) {
@@ -111,7 +124,7 @@ TEST(linuxGameProcess, aJavaProcessWithTheGamesCommandLineIsTheGame) {
     ASSERT_TRUE(java.ready()) << "the stand-in java did not start";
 
     std::vector<std::string> findings;
-    const gameResult result = analyzeMinecraft(realMachine(), [&](const std::string& f) { findings.push_back(f); });
+    const gameResult result = analyzeMinecraft(seeingOnly(java), [&](const std::string& f) { findings.push_back(f); });
     EXPECT_EQ(result.mc, "Fabric (modlu)");
     EXPECT_EQ(result.mods, (std::vector<std::string>{"Wurst-Client-v7.41.jar", "sodium-fabric-0.5.8+mc1.20.1.jar"}));
     // The preloaded library is mapped and named by LD_PRELOAD: one note.
@@ -132,7 +145,7 @@ TEST(linuxGameProcess, aLaunchersWrapperIsReadFromItsWorkingFolderAndInstance) {
                            instance / ".minecraft", hook.string());
     ASSERT_TRUE(java.ready()) << "the stand-in java did not start";
 
-    const gameResult result = analyzeMinecraft(realMachine(), [](const std::string&) {});
+    const gameResult result = analyzeMinecraft(seeingOnly(java), [](const std::string&) {});
     EXPECT_EQ(result.mc, "Quilt (modlu)");
     EXPECT_EQ(result.mods, std::vector<std::string>{"lithium-fabric-mc1.20.1-0.11.2.jar"});
     EXPECT_EQ(result.notes, std::vector<std::string>{"enjekte dll: libvape-hook.so"});
@@ -151,7 +164,7 @@ TEST(linuxGameProcess, aCleanGameGivesNoFindingAndNoNote) {
     ASSERT_TRUE(java.ready()) << "the stand-in java did not start";
 
     std::vector<std::string> findings;
-    const gameResult result = analyzeMinecraft(realMachine(), [&](const std::string& f) { findings.push_back(f); });
+    const gameResult result = analyzeMinecraft(seeingOnly(java), [&](const std::string& f) { findings.push_back(f); });
     EXPECT_EQ(result.mc, "Fabric (modlu)");
     EXPECT_EQ(result.mods, (std::vector<std::string>{"fabric-api-0.92.0+1.20.1.jar", "sodium-fabric-0.5.8+mc1.20.1.jar"}));
     EXPECT_EQ(result.notes, std::nullopt);

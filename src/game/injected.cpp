@@ -1,5 +1,6 @@
 #include "game/injected.h"
 
+#include <algorithm>
 #include <set>
 
 #include "core/unicode.h"
@@ -20,8 +21,12 @@ const std::array<std::string_view, 13> systemLibraryFolders{
     "/usr/libx32/", "/usr/local/lib/", "/usr/local/lib64/", "/nix/store/", "/gnu/store/", "/app/lib/",
 };
 
-const std::array<std::string_view, 6> knownPreloads{
-    "libgamemodeauto", "libgamemode", "libmangohud", "libstrangle", "libvglfaker", "libdlfaker",
+const std::array<std::string_view, 7> knownPreloads{
+    "libgamemodeauto", "libgamemode", "libmangohud", "libstrangle", "libvglfaker", "libdlfaker", "gameoverlayrenderer",
+};
+
+const std::array<std::string_view, 7> extractedLibs{
+    "netty", "sqlitejdbc", "jnidispatch", "jna", "jinput", "snappy", "brotli",
 };
 
 namespace {
@@ -48,17 +53,18 @@ bool safeLib(std::string_view lowerName) {
     return false;
 }
 
-// "enjekte dll: NAME" when the name holds a cheat or macro keyword, else "? dll: NAME  (PATH)".
-std::string noteFor(const std::string& path) {
-    const std::string name(fileNameOf(path));
-    // A keyword here marks the module, but is not a finding of the run.
+// Whether a cheat or macro keyword is in the name. A keyword here marks the module, but is not a
+// finding of the run.
+bool hasKeyword(std::string_view lowerName) {
     bool keyword = false;
-    match(lowerText(name), [&keyword](const std::string&) { keyword = true; }, false);
-    return keyword ? "enjekte dll: " + name : "? dll: " + name + "  (" + path + ")";
+    match(lowerName, [&keyword](const std::string&) { keyword = true; }, false);
+    return keyword;
 }
 
-bool sharedLibraryName(std::string_view name) {
-    return name.ends_with(".so") || contains(name, ".so.");
+// "enjekte dll: NAME" when the name holds a keyword, else "? dll: NAME  (PATH)".
+std::string noteFor(const std::string& path) {
+    const std::string name(fileNameOf(path));
+    return hasKeyword(lowerText(name)) ? "enjekte dll: " + name : "? dll: " + name + "  (" + path + ")";
 }
 
 bool inside(std::string_view path, std::string_view folder) {
@@ -68,6 +74,13 @@ bool inside(std::string_view path, std::string_view folder) {
     return path.starts_with(prefix);
 }
 
+bool insideAny(std::string_view path, const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        if (inside(path, folder)) return true;
+    }
+    return false;
+}
+
 bool inSystemFolder(std::string_view path) {
     for (std::string_view folder : systemLibraryFolders) {
         if (path.starts_with(folder)) return true;
@@ -75,10 +88,25 @@ bool inSystemFolder(std::string_view path) {
     return false;
 }
 
+// An overlay's or tuning tool's library where it is installed: a system folder or Steam's runtime.
+bool knownOverlay(std::string_view path) {
+    const std::string lowerName = lowerText(fileNameOf(path));
+    bool known = false;
+    for (std::string_view library : knownPreloads) known = known || lowerName.starts_with(library);
+    return known && (inSystemFolder(path) || contains(path, "/Steam/ubuntu12_32/") || contains(path, "/Steam/ubuntu12_64/"));
+}
+
+// The path a mapping had: " (deleted)" marks a file removed after it was mapped.
+std::string mappedPath(std::string_view mapping) {
+    const std::string_view deleted = " (deleted)";
+    if (mapping.ends_with(deleted)) mapping.remove_suffix(deleted.size());
+    return std::string(mapping);
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> libraryNotes(const std::vector<std::string>& mapped, std::string_view preload,
-                                                     const std::vector<std::string>& ownFolders) {
+                                                     const libraryPlaces& places) {
     std::vector<std::string> notes;
     std::set<std::string> noted;
     const auto note = [&](const std::string& path) {
@@ -86,39 +114,36 @@ std::optional<std::vector<std::string>> libraryNotes(const std::vector<std::stri
     };
     for (const std::string& mapping : mapped) {
         // A library deleted after it was mapped (an upgraded package, or a hidden injection) is
-        // judged by the path it had; so is one mapped from memory ("/memfd:NAME").
-        std::string path = mapping;
-        const std::string_view deleted = " (deleted)";
-        if (path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+        // judged by the path it had; one mapped from memory ("/memfd:NAME") lies in no folder.
+        const std::string path = mappedPath(mapping);
+        if (!path.starts_with('/') || path.starts_with("/dev/")) continue;  // [vdso], device memory
+        if (inSystemFolder(path) || knownOverlay(path)) continue;
         const std::string lowerName = lowerText(fileNameOf(path));
-        if (!sharedLibraryName(lowerName) || inSystemFolder(path) || safeLib(lowerName)) continue;
-        bool own = false;
-        for (const std::string& folder : ownFolders) own = own || inside(path, folder);
-        if (!own) note(path);
+        if (!hasKeyword(lowerName)) {
+            if (insideAny(path, places.own)) continue;
+            const bool extracted = safeLib(lowerName) || std::any_of(extractedLibs.begin(), extractedLibs.end(),
+                                                                     [&](std::string_view f) { return contains(lowerName, f); });
+            if (extracted && insideAny(path, places.temp)) continue;
+        }
+        note(path);
     }
+    // LD_PRELOAD: names or paths separated by spaces or colons, its folders possibly written with
+    // ld.so's $LIB or $PLATFORM; each entry is the mapped library of its file name, and one that is
+    // not mapped was never loaded.
     std::size_t begin = 0;
     while (begin < preload.size()) {
-        std::size_t end = preload.find_first_of(" :", begin);
+        std::size_t end = preload.find_first_of(" :\t", begin);
         if (end == std::string_view::npos) end = preload.size();
         const std::string_view item = preload.substr(begin, end - begin);
         begin = end + 1;
         if (item.empty()) continue;
-        std::string path = item.find('/') == std::string_view::npos ? std::string() : posixClean(item);
-        if (path.empty()) {
-            // A bare name is looked up in the library folders: the mapped library of that name.
-            for (const std::string& m : mapped) {
-                if (fileNameOf(m) == item) {
-                    path = m;
-                    break;
-                }
-            }
-            if (path.empty()) path = std::string(item);
+        const std::string_view name = fileNameOf(item);
+        for (const std::string& mapping : mapped) {
+            const std::string path = mappedPath(mapping);
+            if (fileNameOf(path) != name) continue;
+            if (!knownOverlay(path)) note(path);
+            break;
         }
-        const std::string lowerName = lowerText(fileNameOf(path));
-        bool known = false;
-        for (std::string_view library : knownPreloads) known = known || lowerName.starts_with(library);
-        if (known && inSystemFolder(path)) continue;
-        note(path);
     }
     if (notes.empty()) return std::nullopt;
     return notes;

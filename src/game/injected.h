@@ -20,20 +20,29 @@ std::optional<std::vector<std::string>> injectedDLLs(const machine& m, std::uint
 // The same notes for a module list already read.
 std::optional<std::vector<std::string>> injectedNotes(const std::vector<std::string>& modulePaths);
 
-// The folders whose shared libraries the Linux rule never notes: the system's library folders
-// (also Nix's and Guix's stores and a Flatpak's own /app/lib).
+// The folders whose libraries the Linux rule never notes: the system's library folders (also Nix's
+// and Guix's stores and a Flatpak's own /app/lib).
 extern const std::array<std::string_view, 13> systemLibraryFolders;
-// Libraries that overlays and tuning tools preload into games (GameMode, MangoHud, …): not noted
-// when preloaded from a system library folder.
-extern const std::array<std::string_view, 6> knownPreloads;
+// Libraries that overlays and tuning tools preload into games (GameMode, MangoHud, Steam's overlay,
+// …): not noted where they are installed (a system folder, Steam's runtime).
+extern const std::array<std::string_view, 7> knownPreloads;
+// Name fragments of the natives that Java libraries extract into a temporary folder for one run
+// (Netty, SQLite's driver, JNA, …); safeLibs fragments count as well.
+extern const std::array<std::string_view, 7> extractedLibs;
 
-// The same two note forms by the Linux edition's rule. A shared library (a name ending in ".so" or
-// holding ".so.") mapped into the game is noted when it lies outside the system library folders and
-// outside every folder of ownFolders (the Java runtime's own, the game's natives), unless its name
-// holds a safeLibs fragment. Every library of preload (LD_PRELOAD: names or paths separated by
-// spaces or colons; a bare name stands for the mapped library of that name) is noted too, unless
-// it is a knownPreloads library in a system folder. A mapping whose file is gone (" (deleted)") is
-// judged and noted by the path it had; one mapped from memory ("/memfd:NAME") lies in no folder.
-// Each library once, in mapped order, then the preloaded ones not mapped.
+// Where the game's own libraries lie.
+struct libraryPlaces {
+    std::vector<std::string> own;   // the Java runtime's folder and the game's natives folders
+    std::vector<std::string> temp;  // the temporary folders, where extracted natives lie
+};
+
+// The same two note forms by the Linux edition's rule, for the code mapped into the game (its
+// executable mappings). A mapping is noted unless it lies in a system library folder, is a
+// knownOverlay where it is installed, or, when its name holds no keyword, lies in one of
+// places.own or is an extracted native (safeLibs or extractedLibs fragment) in one of places.temp.
+// A mapping whose file is gone (" (deleted)") is judged and noted by the path it had; one mapped
+// from memory ("/memfd:NAME") lies in no folder. A library named by preload (LD_PRELOAD) is noted
+// wherever it lies, unless it is a known overlay there; one that is not mapped was never loaded.
+// Each library once, in mapped order.
 std::optional<std::vector<std::string>> libraryNotes(const std::vector<std::string>& mapped, std::string_view preload,
-                                                     const std::vector<std::string>& ownFolders);
+                                                     const libraryPlaces& places);
