@@ -124,9 +124,9 @@ std::string instanceComponents(const std::string& instance) {
 // Whether a folder may count as the game's own for its libraries: never the root, nor the home or
 // temporary folder or one above them (that would exempt every library there).
 bool ownFolderAllowed(const std::string& folder, const scanFolders& folders) {
-    if (folder.empty() || folder == "/") return false;
-    for (const std::string* guarded : {&folders.profile, &folders.temp}) {
-        if (within(*guarded, folder)) return false;
+    if (folder.empty() || folder == "/" || within(folders.temp, folder)) return false;
+    for (const scanFolders* home : everyHome(folders)) {
+        if (within(home->profile, folder)) return false;
     }
     return true;
 }

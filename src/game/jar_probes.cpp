@@ -86,12 +86,14 @@ std::vector<std::string> listedPaths(const std::string& listFile) {
 
 std::vector<std::string> outsideFolders(const scanFolders& user) {
     std::vector<std::string> folders;
-    // Without a profile the environment's Downloads and Desktop are relative names, not folders.
-    if (!user.profile.empty()) {
-        if (!user.downloads.empty()) folders.push_back(user.downloads);
-        if (!user.desktop.empty()) folders.push_back(user.desktop);
+    for (const scanFolders* home : everyHome(user)) {
+        // Without a profile the environment's Downloads and Desktop are relative names, not folders.
+        if (!home->profile.empty()) {
+            if (!home->downloads.empty()) folders.push_back(home->downloads);
+            if (!home->desktop.empty()) folders.push_back(home->desktop);
+        }
+        if (!home->local.empty()) folders.push_back(joinPath({home->local, "Temp"}));
     }
-    if (!user.local.empty()) folders.push_back(joinPath({user.local, "Temp"}));
     if (!user.temp.empty()) folders.push_back(user.temp);
     for (const char* var : {"TEMP", "TMP", "TMPDIR"}) {
         const std::string temp = envValue(var);

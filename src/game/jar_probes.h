@@ -13,8 +13,8 @@
 // The soft finding of a jar that the launch arguments add from a user folder outside the game folder.
 inline constexpr std::string_view addedFromOutsidePrefix = "~oyuna dışarıdan eklenmiş: ";
 
-// The folders a jar added to the game from outside would come from: the user's Downloads, Desktop
-// and local Temp, and the TEMP, TMP and TMPDIR variables' folders.
+// The folders a jar added to the game from outside would come from: the Downloads, Desktop and local
+// Temp of every home, the system's temporary folder, and the TEMP, TMP and TMPDIR variables' folders.
 std::vector<std::string> outsideFolders(const scanFolders& user);
 
 // Inspects the jars of gameInstallFolders(user) (at any depth), of the mods folder of the "--gameDir"

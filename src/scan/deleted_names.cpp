@@ -61,11 +61,14 @@ std::optional<std::string> trashInfoPath(std::string_view text) {
 }
 
 void scanRecycleNames(const machine& m, const emitFn& emit) {
-    for (const std::string& root : m.folders().recycleBins) {
-        walkTree(root, [&](const walkEntry& entry) {
-            if (entry.error || entry.isDir) return;
-            if (const std::optional<std::string> original = recordedOriginalPath(entry.path))
-                match(originalBaseName(*original), emit, true);
-        });
+    const scanFolders folders = m.folders();
+    for (const scanFolders* f : everyHome(folders)) {
+        for (const std::string& root : f->recycleBins) {
+            walkTree(root, [&](const walkEntry& entry) {
+                if (entry.error || entry.isDir) return;
+                if (const std::optional<std::string> original = recordedOriginalPath(entry.path))
+                    match(originalBaseName(*original), emit, true);
+            });
+        }
     }
 }

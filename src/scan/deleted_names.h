@@ -25,7 +25,7 @@ std::optional<std::string> recycleInfoPath(std::string_view bytes);
 // when the group or the key is missing, the value is empty or holds a broken "%" escape.
 std::optional<std::string> trashInfoPath(std::string_view text);
 
-// For each file under the Recycle Bin roots that records a deleted file's original path (a "$I"
+// For each file under the Recycle Bin roots of every home that records a deleted file's original path (a "$I"
 // file on Windows, a ".trashinfo" file in the trash's "info" folder on Linux), matches that path's
 // last name in history mode. Unreadable and malformed records are skipped.
 void scanRecycleNames(const machine& m, const emitFn& emit);

@@ -78,9 +78,11 @@ std::vector<std::string> recentFileNames(std::string_view xbel) {
 }
 
 void scanRecentFiles(const machine& m, const emitFn& emit) {
-    const std::string file = m.folders().recentFiles;
-    if (file.empty()) return;
-    const std::optional<std::string> text = readFileHead(file, recentFilesLimit);
-    if (!text) return;
-    for (const std::string& name : recentFileNames(*text)) match(name, emit, true);
+    const scanFolders folders = m.folders();
+    for (const scanFolders* f : everyHome(folders)) {
+        if (f->recentFiles.empty()) continue;
+        const std::optional<std::string> text = readFileHead(f->recentFiles, recentFilesLimit);
+        if (!text) continue;
+        for (const std::string& name : recentFileNames(*text)) match(name, emit, true);
+    }
 }

@@ -18,5 +18,6 @@ inline constexpr std::size_t recentFilesLimit = 8 * 1024 * 1024;
 // broken escape, give nothing.
 std::vector<std::string> recentFileNames(std::string_view xbel);
 
-// Matches each name of m.folders().recentFiles in history mode; nothing without the file.
+// Matches each name of the recentFiles of every home of m.folders() in history mode; nothing
+// without the file.
 void scanRecentFiles(const machine& m, const emitFn& emit);

@@ -21,13 +21,15 @@ void matchListing(const std::string& dir, const emitFn& emit) {
 
 std::vector<std::string> instanceGameFolders(const scanFolders& folders) {
     std::vector<std::string> out;
-    for (const std::string& root : folders.instanceRoots) {
-        for (const std::string& name : listDirNames(root)) {
-            // Prism Launcher plays "minecraft" when it exists and ".minecraft" otherwise; both are
-            // walked, so that an empty decoy of the other name hides nothing.
-            for (const char* inner : {"minecraft", ".minecraft"}) {
-                const std::string game = joinPath({root, name, inner});
-                if (isFolder(game)) out.push_back(game);
+    for (const scanFolders* home : everyHome(folders)) {
+        for (const std::string& root : home->instanceRoots) {
+            for (const std::string& name : listDirNames(root)) {
+                // Prism Launcher plays "minecraft" when it exists and ".minecraft" otherwise; both are
+                // walked, so that an empty decoy of the other name hides nothing.
+                for (const char* inner : {"minecraft", ".minecraft"}) {
+                    const std::string game = joinPath({root, name, inner});
+                    if (isFolder(game)) out.push_back(game);
+                }
             }
         }
     }
@@ -35,9 +37,12 @@ std::vector<std::string> instanceGameFolders(const scanFolders& folders) {
 }
 
 std::vector<std::string> gameInstallFolders(const scanFolders& folders) {
-    // Both default folders, even when they are one (each was asked of the system on its own).
-    std::vector<std::string> games = {folders.game,
-                                      folders.profile.empty() ? "" : joinPath({folders.profile, ".minecraft"})};
+    // Both default folders of each home, even when they are one (each was asked of the system on its own).
+    std::vector<std::string> games;
+    for (const scanFolders* home : everyHome(folders)) {
+        games.push_back(home->game);
+        games.push_back(home->profile.empty() ? "" : joinPath({home->profile, ".minecraft"}));
+    }
     for (std::string& game : instanceGameFolders(folders)) games.push_back(std::move(game));
     std::vector<std::string> out;
     for (const std::string& game : games) {
@@ -52,9 +57,11 @@ void scanMinecraft(const machine& m, const emitFn& emit) {
 }
 
 void scanInstalls(const machine& m, const emitFn& emit) {
-    const scanFolders f = m.folders();
-    for (const std::string* dir : {&f.profile, &f.downloads, &f.desktop, &f.roaming, &f.local}) {
-        if (!dir->empty()) matchListing(*dir, emit);
+    const scanFolders folders = m.folders();
+    for (const scanFolders* f : everyHome(folders)) {
+        for (const std::string* dir : {&f->profile, &f->downloads, &f->desktop, &f->roaming, &f->local}) {
+            if (!dir->empty()) matchListing(*dir, emit);
+        }
     }
 }
 
@@ -74,5 +81,8 @@ void scanRegistry(const machine& m, const emitFn& emit) {
 }
 
 void scanRecycle(const machine& m, const emitFn& emit) {
-    for (const std::string& root : m.folders().recycleBins) matchWalk(root, true, emit, true);
+    const scanFolders folders = m.folders();
+    for (const scanFolders* f : everyHome(folders)) {
+        for (const std::string& root : f->recycleBins) matchWalk(root, true, emit, true);
+    }
 }

@@ -20,17 +20,19 @@ inline constexpr std::array<std::string_view, 2> registryKeys = {
 // "minecraft" and ".minecraft" folders, those that exist; instances in name order.
 std::vector<std::string> instanceGameFolders(const scanFolders& folders);
 // The folders of the game's live installation: the mods and versions folders of the default game
-// folder, of the profile's ".minecraft" (also when that is the same folder) and of every instance's game
-// folder, in that order.
+// folder and of the profile's ".minecraft" (also when that is the same folder) of every home (see
+// everyHome), then of every instance's game folder, in that order.
 std::vector<std::string> gameInstallFolders(const scanFolders& folders);
 
 // The names under the gameInstallFolders of m.folders(), live mode.
 void scanMinecraft(const machine& m, const emitFn& emit);
-// The entry names of the user's folder, Downloads, Desktop, roaming and local data; one level.
+// The entry names of the user's folder, Downloads, Desktop, roaming and local data of every home;
+// one level.
 void scanInstalls(const machine& m, const emitFn& emit);
 // The entry names of the Windows folder's Prefetch.
 void scanPrefetch(const machine& m, const emitFn& emit);
 // The whole "reg query KEY /s" listing of each registry key; nothing on a system without registry.
 void scanRegistry(const machine& m, const emitFn& emit);
-// The names of the files (not folders) anywhere under the Recycle Bin roots (m.folders().recycleBins).
+// The names of the files (not folders) anywhere under the Recycle Bin roots (recycleBins of every
+// home of m.folders()).
 void scanRecycle(const machine& m, const emitFn& emit);

@@ -100,6 +100,30 @@ TEST(ScanMinecraft, EveryInstanceGameFolderIsWalked) {
     EXPECT_EQ(log.texts, (texts{"wurst", "aristois"}));
 }
 
+// A home that the environment does not name (the account's own, on Linux) is read like the first.
+TEST(TraceProbes, EveryHomeIsRead) {
+    tempDir dir;
+    const fs::path decoy = dir.path() / "decoy", own = dir.path() / "own";
+    fs::create_directories(decoy);
+    writeFile(own / ".minecraft" / "mods" / "Wurst-Client.jar", "");
+    writeFile(own / "Downloads" / "Vape Lite.AppImage", "");
+    writeFile(own / ".local" / "share" / "Trash" / "files" / "nursultan.jar", "");
+    fakeMachine fake;
+    machine m = fake.seam();
+    m.folders = [&] {
+        scanFolders f = homeFolders(fromFsPath(decoy), "", "", "");
+        f.alsoRead.push_back(homeFolders(fromFsPath(own), "", "", ""));
+        return f;
+    };
+    findingLog minecraft, installs, recycle;
+    scanMinecraft(m, minecraft.emitter());
+    scanInstalls(m, installs.emitter());
+    scanRecycle(m, recycle.emitter());
+    EXPECT_EQ(minecraft.texts, (texts{"wurst", "wurst"}));  // its game folder, and the profile's .minecraft
+    EXPECT_EQ(installs.texts, (texts{hist("vape"), hist("vape lite")}));
+    EXPECT_EQ(recycle.texts, (texts{hist("nursultan")}));
+}
+
 TEST(ScanMinecraft, LinkLoopIsNamedOnceNotFollowed) {
     tempDir dir;
     const fs::path mods = dir.path() / ".minecraft" / "mods";

@@ -54,6 +54,12 @@ std::string userDir(std::string_view userDirs, std::string_view key, std::string
 
 }  // namespace
 
+std::vector<const scanFolders*> everyHome(const scanFolders& f) {
+    std::vector<const scanFolders*> homes = {&f};
+    for (const scanFolders& other : f.alsoRead) homes.push_back(&other);
+    return homes;
+}
+
 scanFolders homeFolders(std::string_view home, std::string_view dataHome, std::string_view configHome,
                         std::string_view userDirs) {
     scanFolders f;

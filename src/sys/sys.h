@@ -139,7 +139,13 @@ struct scanFolders {
     // with its game folder ".minecraft" or "minecraft" inside.
     std::vector<std::string> instanceRoots;
     std::string temp;         // the system's temporary folder besides local data's Temp ("/tmp" on Linux)
+    // Further homes whose folders are read as well, each in the same fields: on Linux the account's
+    // own home, from the user database, when HOME or XDG's variables name other folders (the player
+    // sets the environment, and folders of another home would hide the real ones).
+    std::vector<scanFolders> alsoRead;
 };
+// The folders and each of their alsoRead, in that order.
+std::vector<const scanFolders*> everyHome(const scanFolders& f);
 // The real folders. Windows asks the system (known folders, also a Downloads or Desktop that the
 // user moved; GetWindowsDirectoryW; the "$Recycle.Bin" of every fixed drive) and never the
 // environment, which the player can change; POSIX uses foldersFromEnvironment.

@@ -441,6 +441,13 @@ async function windowsEnvironment() {
   }
   const user = fs.readdirSync(path.join(prefix, 'drive_c', 'users')).find((u) => u !== 'Public');
   const profile = path.join(prefix, 'drive_c', 'users', user);
+  // Wine links the profile's Desktop, Downloads and the like to this machine's home folder: they
+  // become folders of the prefix's own, so that nothing planted reaches the real home.
+  for (const entry of fs.readdirSync(profile, { withFileTypes: true })) {
+    if (!entry.isSymbolicLink()) continue;
+    fs.rmSync(path.join(profile, entry.name));
+    fs.mkdirSync(path.join(profile, entry.name));
+  }
   plantFolders({
     profile,
     roaming: path.join(profile, 'AppData', 'Roaming'),
