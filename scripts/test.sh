@@ -138,7 +138,7 @@ echo "== Page tests in Chromium"
 bash tests/page/run.sh "$root/build/linux-e2e/bin/velmora-tarsk"
 passed
 
-echo "== End to end: both executables on one fixture PC (the Windows one signed)"
+echo "== End to end: each executable on a fixture PC of its system (the Windows one signed)"
 xvfb-run -a node tests/e2e/e2e.mjs --linux build/linux-e2e/bin/velmora-tarsk \
   --windows build/release-check/velmora-tarsk.exe --tools-linux build/linux/bin --tools-windows build/windows/bin
 passed

@@ -172,6 +172,16 @@ gameResult analyzeTable(const machine& m, const emitFn& emit) {
     for (const procEntry* p : games) gameCmdlines += (gameCmdlines.empty() ? "" : "\n") + p->cmdline;
     cmdlines = gameCmdlines;
     for (const procEntry* p : others) cmdlines += (cmdlines.empty() ? "" : "\n") + p->cmdline;
+    // The options that Java takes from its environment (agents, added mods) count as the command
+    // line's: they are in no /proc/PID/cmdline.
+    if (m.procEnv) {
+        for (const procEntry* p : games) {
+            for (const char* var : {"JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS"}) {
+                const std::string options = m.procEnv(p->pid, var);
+                if (!options.empty()) cmdlines += "\n" + options;
+            }
+        }
+    }
     if (!cmdlines.empty()) match(cmdlines, emit, false);
 
     if (javas.empty()) {

@@ -57,5 +57,7 @@ runResult javaCmdlines(const machine& m);
 // Java processes, their command lines come from the table, the game process is the first whose
 // command line names the game (gameMainClasses, "--gameDir"), its game folder is "--gameDir", else
 // a wrapper's working folder, else the default one, and its mapped libraries and LD_PRELOAD give
-// libraryNotes; a Java process whose command line cannot be read stands in for a game not found.
+// libraryNotes; the Java options of its environment (JAVA_TOOL_OPTIONS, JDK_JAVA_OPTIONS,
+// _JAVA_OPTIONS) join the command lines; a Java process whose command line cannot be read stands in
+// for a game not found.
 gameResult analyzeMinecraft(const machine& m, const emitFn& emit);

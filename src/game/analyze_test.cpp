@@ -249,7 +249,7 @@ namespace {
 struct tableMachine {
     std::vector<procEntry> table;
     std::map<std::uint32_t, std::vector<std::string>> maps;
-    std::map<std::uint32_t, std::string> cwd, preload;
+    std::map<std::uint32_t, std::string> cwd, preload, toolOptions;
     std::vector<std::string> titles;
     std::string defaultGame;
 
@@ -273,7 +273,8 @@ struct tableMachine {
             .procFolder = [this](std::uint32_t pid) { return cwd[pid]; },
             .procEnv =
                 [this](std::uint32_t pid, const std::string& name) {
-                    return name == "LD_PRELOAD" ? preload[pid] : std::string();
+                    if (name == "LD_PRELOAD") return preload[pid];
+                    return name == "JAVA_TOOL_OPTIONS" ? toolOptions[pid] : std::string();
                 },
             .hasRegistry = false,
         };
@@ -296,6 +297,7 @@ std::vector<std::string> cleanMaps(const std::string& jdk, const std::string& na
             "/usr/lib/x86_64-linux-gnu/libc.so.6",
             "/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
             "/usr/lib/x86_64-linux-gnu/libvulkan.so.1 (deleted)",  // upgraded while the game runs
+            "/var/lib/snapd/lib/gl/libGLX_nvidia.so.0",
             "/usr/lib/x86_64-linux-gnu/dri/radeonsi_dri.so",
             "/lib/x86_64-linux-gnu/libpulse.so.0",
             natives + "/liblwjgl.so",
@@ -412,6 +414,12 @@ TEST(linuxGameAnalysis, theGameProcessItsFolderAndItsLibraries) {
     EXPECT_EQ(a.findings, (std::vector<std::string>{"autoclicker", "meteor"}));
     // The game's command line first; no line break after the last.
     EXPECT_EQ(a.result.cmdlines, launch + "\n/opt/jdk/bin/java -jar languagetool-server.jar");
+
+    // An agent given through the environment joins the command lines (the jar probe reads them).
+    fake.toolOptions[11] = "-javaagent:/home/ali/Downloads/Vape.jar";
+    const analysis withAgent = analyze(fake);
+    EXPECT_EQ(withAgent.result.cmdlines, a.result.cmdlines + "\n-javaagent:/home/ali/Downloads/Vape.jar");
+    EXPECT_NE(std::find(withAgent.findings.begin(), withAgent.findings.end(), "vape"), withAgent.findings.end());
 }
 
 TEST(linuxGameAnalysis, withoutAGameCommandLine) {

@@ -16,9 +16,10 @@ const std::array<std::string_view, 47> safeLibs{
     "rpmalloc", "yoga",    "nfd",       "glib",     "cimgui",   "nanovg",    "xxhash",
 };
 
-const std::array<std::string_view, 13> systemLibraryFolders{
+const std::array<std::string_view, 15> systemLibraryFolders{
     "/lib/",       "/lib32/",        "/lib64/",   "/libx32/",    "/usr/lib/",   "/usr/lib32/", "/usr/lib64/",
     "/usr/libx32/", "/usr/local/lib/", "/usr/local/lib64/", "/nix/store/", "/gnu/store/", "/app/lib/",
+    "/snap/",      "/var/lib/snapd/lib/",
 };
 
 const std::array<std::string_view, 7> knownPreloads{

@@ -21,8 +21,8 @@ std::optional<std::vector<std::string>> injectedDLLs(const machine& m, std::uint
 std::optional<std::vector<std::string>> injectedNotes(const std::vector<std::string>& modulePaths);
 
 // The folders whose libraries the Linux rule never notes: the system's library folders (also Nix's
-// and Guix's stores and a Flatpak's own /app/lib).
-extern const std::array<std::string_view, 13> systemLibraryFolders;
+// and Guix's stores, a Flatpak's own /app/lib, the snaps' read-only images and snapd's drivers).
+extern const std::array<std::string_view, 15> systemLibraryFolders;
 // Libraries that overlays and tuning tools preload into games (GameMode, MangoHud, Steam's overlay,
 // …): not noted where they are installed (a system folder, Steam's runtime).
 extern const std::array<std::string_view, 7> knownPreloads;

@@ -88,9 +88,12 @@ std::vector<std::string> outsideFolders(const scanFolders& user) {
     std::vector<std::string> folders;
     for (const scanFolders* home : everyHome(user)) {
         // Without a profile the environment's Downloads and Desktop are relative names, not folders.
+        // A Downloads or Desktop that is the home folder itself (user-dirs.dirs says "$HOME" for a
+        // folder that was missing) would make the whole home outside the game.
         if (!home->profile.empty()) {
-            if (!home->downloads.empty()) folders.push_back(home->downloads);
-            if (!home->desktop.empty()) folders.push_back(home->desktop);
+            for (const std::string* folder : {&home->downloads, &home->desktop}) {
+                if (!folder->empty() && *folder != home->profile) folders.push_back(*folder);
+            }
         }
         if (!home->local.empty()) folders.push_back(joinPath({home->local, "Temp"}));
     }

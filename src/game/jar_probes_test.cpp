@@ -105,6 +105,25 @@ TEST_F(ScanJars, AJarOfTheGameFolderInsideAUserFolderIsNotMarked) {
     EXPECT_EQ(scan(cmdlines), texts{});
 }
 
+#ifndef _WIN32
+// user-dirs.dirs names the home itself for a folder that was missing: the home is not outside the
+// game, its Downloads still is.
+TEST_F(ScanJars, ADesktopThatIsTheHomeFolderDoesNotMakeTheHomeOutside) {
+    const std::string home = path("home");
+    writeFile(at("home/.local/share/PrismLauncher/libraries/agent.jar"), sodiumJar);
+    writeFile(at("home/Downloads/boot.jar"), sodiumJar);
+    scanFolders folders = homeFolders(home, "", "", "XDG_DESKTOP_DIR=\"$HOME\"\n");
+    ASSERT_EQ(folders.desktop, home);
+    folders.temp.clear();  // this test's tree lies in /tmp
+    findingLog log;
+    scanJars(folders,
+             "java -javaagent:" + home + "/.local/share/PrismLauncher/libraries/agent.jar -Xbootclasspath/a:" + home +
+                 "/Downloads/boot.jar org.prismlauncher.EntryPoint",
+             log.emitter());
+    EXPECT_EQ(log.set(), texts{"~oyuna dışarıdan eklenmiş: boot.jar"});
+}
+#endif
+
 TEST_F(ScanJars, AModListFileNamesItsJarsOneALine) {
     writeFile(at("home/Downloads/a.jar"), wurstJar);
     writeFile(at("roaming/.minecraft/b.jar"), meteorJar);

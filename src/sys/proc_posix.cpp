@@ -84,15 +84,21 @@ std::string procExePath(pid_t pid) {
     return path;
 }
 
-std::string procExeName(pid_t pid) {
-    const std::string path = procExePath(pid);
+namespace {
+
+// The name of the executable at path, else (kernel threads, other users' processes) the kernel's
+// shortened name of the process.
+std::string exeNameOf(pid_t pid, const std::string& path) {
     if (!path.empty()) return posixBase(path);
-    // Kernel threads and other users' processes: the kernel's (shortened) name.
     std::optional<std::string> comm = readProcFile("/proc/" + std::to_string(pid) + "/comm");
     if (!comm) return "";
     while (!comm->empty() && comm->back() == '\n') comm->pop_back();
     return *comm;
 }
+
+}  // namespace
+
+std::string procExeName(pid_t pid) { return exeNameOf(pid, procExePath(pid)); }
 
 std::string procCmdline(pid_t pid) {
     std::optional<std::string> line = readProcFile("/proc/" + std::to_string(pid) + "/cmdline");
@@ -146,7 +152,7 @@ std::vector<procEntry> procTableNow() {
         procEntry entry;
         entry.pid = static_cast<std::uint32_t>(pid);
         entry.exePath = procExePath(pid);
-        entry.name = procExeName(pid);
+        entry.name = exeNameOf(pid, entry.exePath);
         if (entry.name.empty()) continue;  // gone meanwhile
         if (std::optional<std::string> args = procArguments(pid)) {
             entry.cmdline = std::move(*args);
