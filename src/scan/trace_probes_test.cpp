@@ -110,9 +110,17 @@ TEST(TraceProbes, EveryHomeIsRead) {
     writeFile(own / ".local" / "share" / "Trash" / "files" / "nursultan.jar", "");
     fakeMachine fake;
     machine m = fake.seam();
+    const auto homeAt = [](const fs::path& home) {
+        scanFolders f;
+        f.profile = fromFsPath(home);
+        f.downloads = fromFsPath(home / "Downloads");
+        f.game = fromFsPath(home / ".minecraft");
+        f.recycleBins = {fromFsPath(home / ".local" / "share" / "Trash")};
+        return f;
+    };
     m.folders = [&] {
-        scanFolders f = homeFolders(fromFsPath(decoy), "", "", "");
-        f.alsoRead.push_back(homeFolders(fromFsPath(own), "", "", ""));
+        scanFolders f = homeAt(decoy);
+        f.alsoRead.push_back(homeAt(own));
         return f;
     };
     findingLog minecraft, installs, recycle;
