@@ -71,7 +71,7 @@ void runProbes(std::size_t step, const machine& m, probeResults& out) {
         if (!out.walksBeside) runWalks(m, emit);
         scanRegistry(m, emit);
 #if VELMORA_DEEP_CHECKS
-        scanJars(m.folders(), out.game.cmdlines, emit);
+        scanJars(m.folders(), out.game.cmdlines, emit, out.game.gameFolders);
 #ifdef _WIN32
         scanErasedTraces(m, emit);  // the Linux port has no counterparts of these traces
 #endif

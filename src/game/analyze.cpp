@@ -1,6 +1,7 @@
 #include "game/analyze.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "core/unicode.h"
@@ -131,27 +132,59 @@ bool ownFolderAllowed(const std::string& folder, const scanFolders& folders) {
     return true;
 }
 
-// Where one Java process's own libraries lie: its runtime's folder, and the natives folders that
-// its command line names (java.library.path, LWJGL's library path) inside the default game
-// folder, its game folder or that folder's instance.
-libraryPlaces placesOf(const procEntry& p, const std::string& gameFolder, const scanFolders& folders) {
+// Where one Java process's own libraries lie: its runtime's folder, the natives folders that its
+// command line names (java.library.path, LWJGL's library path), wholly when they lie in the default
+// game folder, its game folder or that folder's instance, else for LWJGL's natives only and never in
+// a home's Downloads or Desktop or a temporary folder; the temporary folders; Steam's installations.
+libraryPlaces placesOf(const procEntry& p, const std::string& game, const scanFolders& folders) {
     libraryPlaces places;
     const std::string runtime = runtimeFolder(p.exePath);
     if (ownFolderAllowed(runtime, folders)) places.own.push_back(runtime);
-    const std::string named = argValue(p.cmdline, "--gameDir");
-    const std::string game = named.empty() ? gameFolder : posixClean(named);
+    std::vector<std::string> userFolders = {folders.temp};
+    for (const scanFolders* home : everyHome(folders)) {
+        if (home->profile.empty()) continue;
+        places.temp.push_back(home->profile + "/.cache/JNA");
+        for (const char* steam : {"/.local/share/Steam", "/.steam/steam", "/.steam/debian-installation",
+                                  "/.var/app/com.valvesoftware.Steam/.local/share/Steam"})
+            places.steam.push_back(home->profile + steam);
+        userFolders.push_back(home->downloads);
+        userFolders.push_back(home->desktop);
+    }
+    if (!folders.temp.empty()) places.temp.push_back(folders.temp);
     const std::vector<std::string> bases = {folders.game, game, instanceFolderOf(game)};
     std::vector<std::string> natives;
     addPathList(p.cmdline, "-Djava.library.path=", natives);
     addPathList(p.cmdline, "-Dorg.lwjgl.librarypath=", natives);
     for (const std::string& folder : natives) {
-        const bool inGame = std::any_of(bases.begin(), bases.end(), [&](const std::string& b) { return within(folder, b); });
-        if (inGame && ownFolderAllowed(folder, folders)) places.own.push_back(folder);
-    }
-    for (const std::string& temp : {folders.temp, folders.profile.empty() ? std::string() : folders.profile + "/.cache/JNA"}) {
-        if (!temp.empty()) places.temp.push_back(temp);
+        if (!ownFolderAllowed(folder, folders)) continue;
+        const auto in = [&folder](const std::string& base) { return within(folder, base); };
+        if (std::any_of(bases.begin(), bases.end(), in)) {
+            places.own.push_back(folder);
+        } else if (std::none_of(userFolders.begin(), userFolders.end(), in)) {
+            places.natives.push_back(folder);
+        }
     }
     return places;
+}
+
+// The game folder that one Java process names: its "--gameDir" (a relative one read from its
+// working folder), else, for a launcher's wrapper, its working folder when that lies in an
+// instance; empty when it names none.
+std::string gameFolderOf(const machine& m, const procEntry& p) {
+    const std::string named = argValue(p.cmdline, "--gameDir");
+    if (named.starts_with('/')) return posixClean(named);
+    if (!m.procFolder || (named.empty() && !wrapperStarted(p.cmdline))) return "";
+    const std::string cwd = m.procFolder(p.pid);
+    if (cwd.empty()) return "";
+    if (!named.empty()) return posixJoin({cwd, named});
+    return instanceFolderOf(cwd).empty() ? "" : cwd;
+}
+
+bool mapsTheGamesLibraries(const std::vector<std::string>& modules) {
+    return std::any_of(modules.begin(), modules.end(), [](const std::string& path) {
+        const std::string name = lowerText(path.substr(path.rfind('/') + 1));
+        return name.find("lwjgl") != std::string::npos || name.find("glfw") != std::string::npos;
+    });
 }
 
 // The game analysis from a process table (the Linux edition).
@@ -163,7 +196,7 @@ gameResult analyzeTable(const machine& m, const emitFn& emit) {
         if (isJavaName(p.name)) javas.push_back(&p);
     }
     // The Java command lines, those that name the game first, one a line; no line break after the
-    // last, so that a "--gameDir" at its very end reads whole.
+    // last.
     std::vector<const procEntry*> games, others;
     for (const procEntry* p : javas) {
         if (p->cmdlineRead) (namesGame(p->cmdline) ? games : others).push_back(p);
@@ -199,53 +232,68 @@ gameResult analyzeTable(const machine& m, const emitFn& emit) {
     std::string kind = judged.empty() ? std::string() : launcherOf(judged);
     if (kind.empty() || kind.starts_with("Bilinmiyor")) kind = "Açık (java) — tür tam okunamadı";
 
-    // The game folder: the first "--gameDir" of those command lines, each read on its own, else the
-    // working folder of a launcher's wrapper when that is an instance's game folder, else the
+    // The game folders of those processes (a decoy's among them cannot hide the game's), else the
     // default one.
-    std::string named;
+    std::vector<std::string> gameFolders;
+    std::map<std::uint32_t, std::string> folderOf;
     for (const procEntry* p : games.empty() ? others : games) {
-        named = argValue(p->cmdline, "--gameDir");
-        if (!named.empty()) break;
-    }
-    std::string gameFolder = named.empty() ? folders.game : posixClean(named);
-    if (named.empty() && m.procFolder) {
-        for (const procEntry* g : games) {
-            if (!wrapperStarted(g->cmdline)) continue;
-            const std::string folder = m.procFolder(g->pid);
-            if (!folder.empty() && !instanceFolderOf(folder).empty()) {
-                gameFolder = folder;
-                break;
-            }
-        }
+        const std::string folder = gameFolderOf(m, *p);
+        folderOf[p->pid] = folder.empty() ? folders.game : folder;
+        if (!folder.empty() && std::find(gameFolders.begin(), gameFolders.end(), folder) == gameFolders.end())
+            gameFolders.push_back(folder);
     }
     if (kind.starts_with("Açık") || kind == "Vanilla") {
         // A wrapper's command line names no loader: the instance's components tell it.
-        const std::string instance = instanceFolderOf(gameFolder);
-        const std::string components = instance.empty() ? std::string() : instanceComponents(instance);
-        const std::string fromPack = components.empty() ? std::string() : launcherOf(components);
-        if (!fromPack.empty() && !fromPack.starts_with("Bilinmiyor")) kind = fromPack;
+        for (const std::string& folder : gameFolders) {
+            const std::string instance = instanceFolderOf(folder);
+            const std::string components = instance.empty() ? std::string() : instanceComponents(instance);
+            const std::string fromPack = components.empty() ? std::string() : launcherOf(components);
+            if (fromPack.empty() || fromPack.starts_with("Bilinmiyor")) continue;
+            kind = fromPack;
+            break;
+        }
     }
-    gameResult result{std::move(kind), modsOf("", gameFolder), std::nullopt, cmdlines};
-    if (result.mods) {
-        for (const std::string& mod : *result.mods) match(mod, emit, false);
+    // The mods of every game folder, in byte order.
+    std::vector<std::string> mods;
+    for (const std::string& folder : gameFolders.empty() ? std::vector<std::string>{folders.game} : gameFolders) {
+        if (const auto found = modsOf("", folder)) mods.insert(mods.end(), found->begin(), found->end());
+    }
+    std::sort(mods.begin(), mods.end());
+    mods.erase(std::unique(mods.begin(), mods.end()), mods.end());
+    gameResult result{std::move(kind), std::nullopt, std::nullopt, cmdlines, gameFolders};
+    if (!mods.empty()) {
+        for (const std::string& mod : mods) match(mod, emit, false);
+        result.mods = std::move(mods);
     }
 
-    // The libraries of every process of the game (a decoy cannot take its place), else of the first
-    // Java process. A game whose code cannot be read (another user's, or one that made itself
-    // unreadable) is a soft finding, as is a Java process that tells nothing at all.
+    // The code of every process of the game (a decoy cannot take its place); where none names the
+    // game, of every Java process that maps the game's libraries (LWJGL, GLFW), else of the first.
+    // A game whose code cannot be read (another user's, or one that made itself unreadable) is a
+    // soft finding, as is a Java process that tells nothing at all.
+    std::map<std::uint32_t, std::vector<std::string>> modulesOf;
     std::vector<const procEntry*> inspected = games;
-    if (inspected.empty()) inspected.push_back(javas.front());
+    if (inspected.empty()) {
+        for (const procEntry* p : javas) {
+            modulesOf[p->pid] = m.listModulePaths(p->pid);
+            if (mapsTheGamesLibraries(modulesOf[p->pid])) inspected.push_back(p);
+        }
+        if (inspected.empty()) inspected.push_back(javas.front());
+    } else {
+        for (const procEntry* p : games) modulesOf[p->pid] = m.listModulePaths(p->pid);
+    }
     std::vector<std::string> notes;
     std::set<std::string> noted;
     bool unreadable = false;
     for (const procEntry* p : inspected) {
-        const std::vector<std::string> modules = m.listModulePaths(p->pid);
+        const std::vector<std::string>& modules = modulesOf[p->pid];
         if (modules.empty()) {
             unreadable = unreadable || !p->cmdlineRead || namesGame(p->cmdline);
             continue;
         }
         const std::string preload = m.procEnv ? m.procEnv(p->pid, "LD_PRELOAD") : std::string();
-        if (const auto found = libraryNotes(modules, preload, placesOf(*p, gameFolder, folders))) {
+        const auto folder = folderOf.find(p->pid);
+        const std::string game = folder == folderOf.end() ? folders.game : folder->second;
+        if (const auto found = libraryNotes(modules, preload, placesOf(*p, game, folders))) {
             for (const std::string& note : *found) {
                 if (noted.insert(note).second) notes.push_back(note);
             }

@@ -16,6 +16,9 @@ struct gameResult {
     std::optional<std::vector<std::string>> mods;   // absent: no mod found
     std::optional<std::vector<std::string>> notes;  // absent: no module note, or no game process
     std::string cmdlines;  // the Java command lines as read, for the jar probe of the third step
+    // The game folders of the game's processes where the system tells them (Linux), for the jar
+    // probe: each one's mods are the game's too.
+    std::vector<std::string> gameFolders;
 };
 
 // The PowerShell query that prints the command line of every java and javaw process, one a line.

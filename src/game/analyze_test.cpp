@@ -252,6 +252,7 @@ struct tableMachine {
     std::map<std::uint32_t, std::string> cwd, preload, toolOptions;
     std::vector<std::string> titles;
     std::string defaultGame;
+    std::string profile = "/home/ali";
 
     machine seam() {
         return {
@@ -264,7 +265,9 @@ struct tableMachine {
             .folders =
                 [this] {
                     scanFolders f;
-                    f.profile = "/home/ali";
+                    f.profile = profile;
+                    f.downloads = profile + "/Downloads";
+                    f.desktop = profile + "/Desktop";
                     f.game = defaultGame;
                     f.temp = "/tmp";
                     return f;
@@ -290,7 +293,7 @@ analysis analyze(tableMachine& fake) {
 
 // The libraries that a real game maps on Linux: the system's, the Java runtime's and the natives
 // that the launcher extracted for this run.
-std::vector<std::string> cleanMaps(const std::string& jdk, const std::string& natives) {
+std::vector<std::string> cleanMaps(const std::string& home, const std::string& jdk, const std::string& natives) {
     return {jdk + "/bin/java",
             jdk + "/lib/libjli.so",
             jdk + "/lib/server/libjvm.so",
@@ -307,7 +310,9 @@ std::vector<std::string> cleanMaps(const std::string& jdk, const std::string& na
             // Natives that Java libraries of mods extract for one run (Netty when joining a server).
             "/tmp/libnetty_transport_native_epoll_x86_643906253357496452.so (deleted)",
             "/tmp/sqlite-3.45.1.0-2a8b6d3c-libsqlitejdbc.so",
-            "/home/ali/.cache/JNA/temp/jna1234567890.tmp",
+            home + "/.cache/JNA/temp/jna1234567890.tmp",
+            "/tmp/opus4j-5f2b1c9d0e3a4b6c7d8e9f0a1b2c3d4e/opus4j.so",  // the voice chat mod's codec
+            home + "/.local/share/Steam/ubuntu12_64/gameoverlayrenderer.so",
             "[vdso]"};
 }
 
@@ -345,7 +350,7 @@ TEST(linuxGameAnalysis, cleanGamesGiveNoFindingAndNoNote) {
               "/.minecraft/versions/1.20.1/1.20.1.jar net.minecraft.client.main.Main --username Ali --version 1.20.1 "
               "--gameDir " + home + "/.minecraft --assetsDir " + home + "/.minecraft/assets",
           true},
-         cleanMaps(jdk, home + "/.minecraft/bin/1f2e3d"),
+         cleanMaps(home, jdk, home + "/.minecraft/bin/1f2e3d"),
          home,
          "/usr/lib/x86_64-linux-gnu/libgamemodeauto.so.0",
          "Vanilla",
@@ -355,16 +360,28 @@ TEST(linuxGameAnalysis, cleanGamesGiveNoFindingAndNoNote) {
           prismJava + "/bin/java -Xmx4096m \"-Djava.library.path=" + instance + "/natives\" -cp " + home +
               "/.local/share/PrismLauncher/libraries/NewLaunch.jar org.prismlauncher.EntryPoint",
           true},
-         cleanMaps(prismJava, instance + "/natives"),
+         cleanMaps(home, prismJava, instance + "/natives"),
          instance + "/.minecraft",
          "libmangohud.so",
          "Fabric (modlu)",
          std::vector<std::string>{"fabric-api-0.92.0+1.20.1.jar", "iris-mc1.20.1-1.7.0.jar",
                                   "lithium-fabric-mc1.20.1-0.11.2.jar", "modmenu-7.2.2.jar",
                                   "sodium-fabric-0.5.8+mc1.20.1.jar"}},
+        {"another launcher whose natives lie outside the game folder, with Steam's overlay preloaded",
+         {900, "java", jdk + "/bin/java",
+          jdk + "/bin/java -Djava.library.path=" + home + "/.local/share/ModrinthApp/meta/natives/1.20.1 -cp " +
+              "client.jar net.minecraft.client.main.Main --gameDir " + home + "/.local/share/ModrinthApp/profiles/Vanilla",
+          true},
+         cleanMaps(home, jdk, home + "/.local/share/ModrinthApp/meta/natives/1.20.1"),
+         home,
+         home + "/.steam/debian-installation/ubuntu12_32/gameoverlayrenderer.so:" + home +
+             "/.local/share/Steam/ubuntu12_64/gameoverlayrenderer.so",
+         "Vanilla",
+         std::nullopt},
     };
     for (const cleanCase& c : cases) {
         tableMachine fake;
+        fake.profile = home;
         fake.defaultGame = home + "/.minecraft";
         fake.table = {{1, "systemd", "/usr/lib/systemd/systemd", "/sbin/init splash", true},
                       {40, "plasmashell", "/usr/bin/plasmashell", "/usr/bin/plasmashell", true},
@@ -500,6 +517,25 @@ TEST(linuxGameAnalysis, exemptionsHoldOnlyWhereTheyShould) {
         {"the game's command line is readable but its code is not (it made itself unreadable)",
          {{6, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java" + knot, true}}, {}, "", std::nullopt,
          {std::string(unreadGameFinding)}},
+        {"a library in shared memory, and Steam's overlay's name outside Steam",
+         {{5, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java" + knot, true}},
+         {"/dev/shm/libhook.so", "/tmp/x/Steam/ubuntu12_64/gameoverlayrenderer.so"}, "",
+         std::vector<std::string>{"? dll: libhook.so  (/dev/shm/libhook.so)",
+                                  "? dll: gameoverlayrenderer.so  (/tmp/x/Steam/ubuntu12_64/gameoverlayrenderer.so)"},
+         {}},
+        {"natives outside the game folder: only LWJGL's own are exempt there",
+         {{5, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java -Djava.library.path=" + home + "/.launcher/natives" + knot, true}},
+         {home + "/.launcher/natives/liblwjgl.so", home + "/.launcher/natives/libjvm_helper.so"}, "",
+         std::vector<std::string>{"? dll: libjvm_helper.so  (" + home + "/.launcher/natives/libjvm_helper.so)"}, {}},
+        {"a short safe name in a temporary folder is no extracted native",
+         {{5, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java" + knot, true}},
+         {"/tmp/.x/libjava_hook.so", "/tmp/lwjgl_ali/3.3.1/x64/liblwjgl.so"}, "",
+         std::vector<std::string>{"? dll: libjava_hook.so  (/tmp/.x/libjava_hook.so)"}, {}},
+        {"no command line names the game: the Java process that maps LWJGL is read, not the first",
+         {{5, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java -jar ide.jar", true},
+          {6, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java -jar MyClient.jar", true}},
+         {"/tmp/lwjgl_ali/3.3.1/x64/liblwjgl.so", "/tmp/libcheat.so"}, "",
+         std::vector<std::string>{"? dll: libcheat.so  (/tmp/libcheat.so)"}, {}},
         {"another user's Java server, not the game, whose code cannot be read",
          {{6, "java", "/usr/lib/jvm/jdk/bin/java", "/usr/lib/jvm/jdk/bin/java -jar /srv/jenkins.war", true}}, {}, "",
          std::nullopt, {}},
@@ -517,4 +553,40 @@ TEST(linuxGameAnalysis, exemptionsHoldOnlyWhereTheyShould) {
         EXPECT_EQ(a.result.notes, c.notes) << c.what;
         EXPECT_EQ(a.findings, c.findings) << c.what;
     }
+}
+
+// Each game process names its own game folder: a decoy's folder does not hide the game's mods, a
+// relative "--gameDir" lies in the process's working folder, and two instances at once keep their
+// own natives.
+TEST(linuxGameAnalysis, everyGameProcessHasItsOwnGameFolder) {
+    tempDir dir;
+    const std::string root = dir.str();
+    writeFile(fs::path(root) / "games" / "x" / "mods" / "Wurst-Client.jar", "jar");
+    writeFile(fs::path(root) / "rel" / "mc" / "mods" / "sodium-fabric-0.5.8.jar", "jar");
+    const std::string prism = root + "/PrismLauncher/instances";
+    for (const char* instance : {"A", "B"}) {
+        writeFile(fs::path(prism) / instance / "mmc-pack.json", R"({"components":[{"uid":"net.fabricmc.fabric-loader"}]})");
+        writeFile(fs::path(prism) / instance / ".minecraft" / "mods" / (std::string("mod-") + instance + ".jar"), "jar");
+    }
+    const std::string main = " -cp c.jar net.minecraft.client.main.Main --gameDir ";
+    const std::string wrapper = " -cp NewLaunch.jar org.prismlauncher.EntryPoint";
+    tableMachine fake;
+    fake.defaultGame = root + "/default";
+    fake.table = {{5, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java" + main + root + "/empty", true},
+                  {6, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java" + main + root + "/games/x", true},
+                  {7, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java" + main + "mc", true},
+                  {8, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java -Djava.library.path=" + prism + "/A/natives" + wrapper, true},
+                  {9, "java", "/opt/jdk/bin/java", "/opt/jdk/bin/java -Djava.library.path=" + prism + "/B/natives" + wrapper, true}};
+    fake.cwd = {{7, root + "/rel"}, {8, prism + "/A/.minecraft"}, {9, prism + "/B/.minecraft"}};
+    for (std::uint32_t pid : {5u, 6u, 7u}) fake.maps[pid] = {"/opt/jdk/lib/libjava.so"};
+    fake.maps[8] = {prism + "/A/natives/libhelper.so"};
+    fake.maps[9] = {prism + "/B/natives/libhelper.so", prism + "/A/natives/libhelper.so"};
+    const analysis a = analyze(fake);
+    EXPECT_EQ(a.result.mods, (std::vector<std::string>{"Wurst-Client.jar", "mod-A.jar", "mod-B.jar", "sodium-fabric-0.5.8.jar"}));
+    EXPECT_EQ(a.result.gameFolders, (std::vector<std::string>{root + "/empty", root + "/games/x", root + "/rel/mc",
+                                                              prism + "/A/.minecraft", prism + "/B/.minecraft"}));
+    // Each instance's natives are its own; the other instance's are not.
+    EXPECT_EQ(a.result.notes,
+              std::vector<std::string>{"? dll: libhelper.so  (" + prism + "/A/natives/libhelper.so)"});
+    EXPECT_NE(std::find(a.findings.begin(), a.findings.end(), "wurst"), a.findings.end());
 }

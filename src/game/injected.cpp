@@ -22,12 +22,14 @@ const std::array<std::string_view, 15> systemLibraryFolders{
     "/snap/",      "/var/lib/snapd/lib/",
 };
 
-const std::array<std::string_view, 7> knownPreloads{
-    "libgamemodeauto", "libgamemode", "libmangohud", "libstrangle", "libvglfaker", "libdlfaker", "gameoverlayrenderer",
+const std::array<std::string_view, 8> knownPreloads{
+    "libgamemodeauto", "libgamemode", "libmangohud", "libstrangle", "libvglfaker", "libdlfaker", "libobs_glcapture",
+    "libjemalloc",
 };
 
-const std::array<std::string_view, 7> extractedLibs{
-    "netty", "sqlitejdbc", "jnidispatch", "jna", "jinput", "snappy", "brotli",
+const std::array<std::string_view, 19> extractedLibs{
+    "lwjgl", "glfw",   "openal", "jemalloc", "netty",  "sqlitejdbc", "jnidispatch", "jna",  "jinput", "snappy",
+    "brotli", "zstd",  "lz4",    "opus4j",   "rnnoise4j", "speex4j", "lame4j",      "conpty", "tinyfd",
 };
 
 namespace {
@@ -89,12 +91,32 @@ bool inSystemFolder(std::string_view path) {
     return false;
 }
 
-// An overlay's or tuning tool's library where it is installed: a system folder or Steam's runtime.
-bool knownOverlay(std::string_view path) {
+// An overlay's or tuning tool's library where it is installed: a knownPreloads library in a system
+// folder, or Steam's overlay in the runtime folders of a Steam installation of places.steam.
+bool knownOverlay(std::string_view path, const libraryPlaces& places) {
     const std::string lowerName = lowerText(fileNameOf(path));
-    bool known = false;
-    for (std::string_view library : knownPreloads) known = known || lowerName.starts_with(library);
-    return known && (inSystemFolder(path) || contains(path, "/Steam/ubuntu12_32/") || contains(path, "/Steam/ubuntu12_64/"));
+    for (std::string_view library : knownPreloads) {
+        if (lowerName.starts_with(library) && inSystemFolder(path)) return true;
+    }
+    for (const std::string& steam : places.steam) {
+        for (const char* runtime : {"/ubuntu12_32/gameoverlayrenderer.so", "/ubuntu12_64/gameoverlayrenderer.so"}) {
+            if (path == steam + runtime) return true;
+        }
+    }
+    return false;
+}
+
+// The natives that every launcher extracts for the game: LWJGL's own and the libraries it binds.
+bool lwjglNative(std::string_view lowerName) {
+    for (std::string_view fragment : {"lwjgl", "glfw", "openal", "jemalloc"}) {
+        if (contains(lowerName, fragment)) return true;
+    }
+    return false;
+}
+
+bool extractedName(std::string_view lowerName) {
+    return std::any_of(extractedLibs.begin(), extractedLibs.end(),
+                       [&](std::string_view fragment) { return contains(lowerName, fragment); });
 }
 
 // The path a mapping had: " (deleted)" marks a file removed after it was mapped.
@@ -117,14 +139,13 @@ std::optional<std::vector<std::string>> libraryNotes(const std::vector<std::stri
         // A library deleted after it was mapped (an upgraded package, or a hidden injection) is
         // judged by the path it had; one mapped from memory ("/memfd:NAME") lies in no folder.
         const std::string path = mappedPath(mapping);
-        if (!path.starts_with('/') || path.starts_with("/dev/")) continue;  // [vdso], device memory
-        if (inSystemFolder(path) || knownOverlay(path)) continue;
+        if (!path.starts_with('/') || path == "/dev/zero") continue;  // [vdso], anonymous memory
+        if (inSystemFolder(path)) continue;
         const std::string lowerName = lowerText(fileNameOf(path));
         if (!hasKeyword(lowerName)) {
-            if (insideAny(path, places.own)) continue;
-            const bool extracted = safeLib(lowerName) || std::any_of(extractedLibs.begin(), extractedLibs.end(),
-                                                                     [&](std::string_view f) { return contains(lowerName, f); });
-            if (extracted && insideAny(path, places.temp)) continue;
+            if (knownOverlay(path, places) || insideAny(path, places.own)) continue;
+            if (lwjglNative(lowerName) && insideAny(path, places.natives)) continue;
+            if (extractedName(lowerName) && insideAny(path, places.temp)) continue;
         }
         note(path);
     }
@@ -142,7 +163,7 @@ std::optional<std::vector<std::string>> libraryNotes(const std::vector<std::stri
         for (const std::string& mapping : mapped) {
             const std::string path = mappedPath(mapping);
             if (fileNameOf(path) != name) continue;
-            if (!knownOverlay(path)) note(path);
+            if (!knownOverlay(path, places)) note(path);
             break;
         }
     }

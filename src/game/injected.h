@@ -23,23 +23,27 @@ std::optional<std::vector<std::string>> injectedNotes(const std::vector<std::str
 // The folders whose libraries the Linux rule never notes: the system's library folders (also Nix's
 // and Guix's stores, a Flatpak's own /app/lib, the snaps' read-only images and snapd's drivers).
 extern const std::array<std::string_view, 15> systemLibraryFolders;
-// Libraries that overlays and tuning tools preload into games (GameMode, MangoHud, Steam's overlay,
-// …): not noted where they are installed (a system folder, Steam's runtime).
-extern const std::array<std::string_view, 7> knownPreloads;
+// Libraries that overlays and tuning tools preload into games (GameMode, MangoHud, OBS's capture,
+// …): not noted where they are installed, a system folder (nor is Steam's overlay in Steam's own
+// runtime folders).
+extern const std::array<std::string_view, 8> knownPreloads;
 // Name fragments of the natives that Java libraries extract into a temporary folder for one run
-// (Netty, SQLite's driver, JNA, …); safeLibs fragments count as well.
-extern const std::array<std::string_view, 7> extractedLibs;
+// (LWJGL's, Netty's, SQLite's driver, JNA's, the voice chat's codecs, …).
+extern const std::array<std::string_view, 19> extractedLibs;
 
 // Where the game's own libraries lie.
 struct libraryPlaces {
-    std::vector<std::string> own;   // the Java runtime's folder and the game's natives folders
-    std::vector<std::string> temp;  // the temporary folders, where extracted natives lie
+    std::vector<std::string> own;      // the Java runtime's folder and the natives folders in the game's
+    std::vector<std::string> natives;  // natives folders elsewhere: only LWJGL's natives there
+    std::vector<std::string> temp;     // the temporary folders, where extracted natives lie
+    std::vector<std::string> steam;    // the Steam installations, with their overlay's runtime folders
 };
 
 // The same two note forms by the Linux edition's rule, for the code mapped into the game (its
-// executable mappings). A mapping is noted unless it lies in a system library folder, is a
-// knownOverlay where it is installed, or, when its name holds no keyword, lies in one of
-// places.own or is an extracted native (safeLibs or extractedLibs fragment) in one of places.temp.
+// executable mappings). A mapping is noted unless it lies in a system library folder or, when its
+// name holds no keyword, is a known overlay where it is installed, lies in one of places.own, is
+// one of LWJGL's natives (lwjgl, glfw, openal, jemalloc) in one of places.natives, or has an
+// extractedLibs name in one of places.temp.
 // A mapping whose file is gone (" (deleted)") is judged and noted by the path it had; one mapped
 // from memory ("/memfd:NAME") lies in no folder. A library named by preload (LD_PRELOAD) is noted
 // wherever it lies, unless it is a known overlay there; one that is not mapped was never loaded.

@@ -105,12 +105,15 @@ std::vector<std::string> outsideFolders(const scanFolders& user) {
     return folders;
 }
 
-void scanJars(const scanFolders& user, std::string_view cmdlines, const emitFn& emit) {
+void scanJars(const scanFolders& user, std::string_view cmdlines, const emitFn& emit,
+              const std::vector<std::string>& gameFolders) {
     jarList jars;
     for (const std::string& folder : gameInstallFolders(user)) jars.addWalk(folder);
+    for (const std::string& folder : gameFolders) jars.addWalk(joinPath({folder, "mods"}));
 
     const std::string namedGameDir = argValue(cmdlines, "--gameDir");
-    const std::string gameDir = namedGameDir.empty() ? user.game : cleanPath(namedGameDir);
+    const std::string gameDir =
+        !namedGameDir.empty() ? cleanPath(namedGameDir) : gameFolders.empty() ? user.game : gameFolders.front();
     if (!namedGameDir.empty() && !isRemote(namedGameDir) && !isRemote(gameDir)) {
         jars.addWalk(joinPath({namedGameDir, "mods"}));
     }

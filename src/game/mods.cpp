@@ -17,7 +17,8 @@ std::string argValue(std::string_view text, std::string_view option) {
         if (close == std::string_view::npos) return "";
         return std::string(rest.substr(1, close - 1));
     }
-    return std::string(rest.substr(0, rest.find(' ')));
+    // The end of a line ends it too: the listing holds a command line a line.
+    return std::string(rest.substr(0, rest.find_first_of(" \r\n")));
 }
 
 std::optional<std::vector<std::string>> modsOf(std::string_view cmdlines, const std::string& defaultGame) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 // The value after the first "option " in text (case-sensitive): spaces skipped, a quoted value up
-// to the next quote (none: empty), else up to the next space or the end of the text. Empty when
-// the option is not there.
+// to the next quote (none: empty), else up to the next space, line break or the end of the text.
+// Empty when the option is not there.
 std::string argValue(std::string_view text, std::string_view option);
 
 // The names ending in ".jar" (any case) in the mods folder of the game folder ("--gameDir", else

@@ -36,8 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
         argCase{"java --gameDir ", ""},
         argCase{"java --gamedir C:\\mc", ""},  // the option's case counts
         argCase{"java --gameDir=C:\\a --gameDir C:\\b", "C:\\b"},
-        // A line break does not end the value; the first occurrence in the whole text decides.
-        argCase{"java --gameDir C:\\a\r\njava --gameDir C:\\b", "C:\\a\r\njava"},
+        // A line break ends the value; the first occurrence in the whole text decides.
+        argCase{"java --gameDir C:\\a\r\njava --gameDir C:\\b", "C:\\a"},
+        argCase{"java --gameDir /home/ali/mc\njava -jar x.jar", "/home/ali/mc"},
         argCase{"java --gameDir \"\" --x", ""}));
 
 TEST(argValueTest, takesAnyOptionName) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "scan/keywords.h"
 #include "scan/scan_test_support.h"
 
 namespace {
@@ -91,6 +94,8 @@ TEST(ScanCmdlines, BothToolsSilentGivesNothing) {
 // A system that tells its processes itself: the table is read, no tool runs, and a table that told
 // nothing (no process, or no command line readable, not even this program's own) is a soft finding.
 TEST(ProcessTable, ProcessesAndCommandLinesFromTheTable) {
+    // The case of "xray" below means something only while a keyword ends in a space.
+    ASSERT_NE(std::find(cheatWords.begin(), cheatWords.end(), "xray "), cheatWords.end());
     const std::string blinded = std::string(toolFailedFinding) + std::string(procTableName);
     struct tableCase {
         const char* what;

@@ -27,8 +27,8 @@ TEST(listModulePaths, listsTheExecutableAndLibcOnce) {
 // A file mapped for reading (a font, a cache, a jar) is data, not a module; the same file mapped
 // to execute is one.
 TEST(listModulePaths, onlyMappingsThatMayExecute) {
-    tempDir dir;
-    const std::filesystem::path data = dir.path() / "data.bin", code = dir.path() / "code.bin";
+    // Beside the test binaries: a temporary folder may forbid mapping code from it.
+    const std::filesystem::path data = testBinDir() / "mapped-data.bin", code = testBinDir() / "mapped-code.bin";
     writeFile(data, std::string(4096, 'd'));
     writeFile(code, std::string(4096, 'c'));
     const int dataFd = ::open(data.c_str(), O_RDONLY), codeFd = ::open(code.c_str(), O_RDONLY);
@@ -42,6 +42,8 @@ TEST(listModulePaths, onlyMappingsThatMayExecute) {
     const std::vector<std::string> paths = listModulePaths(static_cast<std::uint32_t>(getpid()));
     ::munmap(dataMap, 4096);
     ::munmap(codeMap, 4096);
+    std::filesystem::remove(data);
+    std::filesystem::remove(code);
     EXPECT_EQ(std::find(paths.begin(), paths.end(), data.string()), paths.end());
     EXPECT_NE(std::find(paths.begin(), paths.end(), code.string()), paths.end());
 }
