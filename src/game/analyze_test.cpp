@@ -400,6 +400,8 @@ TEST(linuxGameAnalysis, cleanGamesGiveNoFindingAndNoNote) {
     }
 }
 
+#ifndef _WIN32
+// A "--gameDir" of a real folder tree: absolute only as a POSIX path.
 TEST(linuxGameAnalysis, theGameProcessItsFolderAndItsLibraries) {
     tempDir dir;
     const std::string game = dir.str() + "/games/mc";
@@ -438,6 +440,7 @@ TEST(linuxGameAnalysis, theGameProcessItsFolderAndItsLibraries) {
     EXPECT_EQ(withAgent.result.cmdlines, a.result.cmdlines + "\n-javaagent:/home/ali/Downloads/Vape.jar");
     EXPECT_NE(std::find(withAgent.findings.begin(), withAgent.findings.end(), "vape"), withAgent.findings.end());
 }
+#endif
 
 TEST(linuxGameAnalysis, withoutAGameCommandLine) {
     const std::string unread(unreadGameFinding);
@@ -558,6 +561,7 @@ TEST(linuxGameAnalysis, exemptionsHoldOnlyWhereTheyShould) {
 // Each game process names its own game folder: a decoy's folder does not hide the game's mods, a
 // relative "--gameDir" lies in the process's working folder, and two instances at once keep their
 // own natives.
+#ifndef _WIN32
 TEST(linuxGameAnalysis, everyGameProcessHasItsOwnGameFolder) {
     tempDir dir;
     const std::string root = dir.str();
@@ -590,3 +594,4 @@ TEST(linuxGameAnalysis, everyGameProcessHasItsOwnGameFolder) {
               std::vector<std::string>{"? dll: libhelper.so  (" + prism + "/A/natives/libhelper.so)"});
     EXPECT_NE(std::find(a.findings.begin(), a.findings.end(), "wurst"), a.findings.end());
 }
+#endif
