@@ -1,6 +1,6 @@
 // argValue: the value after the first occurrence of "option " (case-sensitive), spaces skipped, a
-// quoted value up to the next quote (no closing quote: empty), else up to the next space or the
-// end. Compared with a position-by-position reading of the same rule.
+// quoted value up to the next quote (no closing quote: empty), else up to the next space, line
+// break or the end. Compared with a position-by-position reading of the same rule.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_support.h"
@@ -22,7 +22,7 @@ std::string referenceArgValue(std::string_view text, std::string_view option) {
             }
             return "";
         }
-        for (; i < text.size() && text[i] != ' '; ++i) value += text[i];
+        for (; i < text.size() && text[i] != ' ' && text[i] != '\r' && text[i] != '\n'; ++i) value += text[i];
         return value;
     }
     return "";

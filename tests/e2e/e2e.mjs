@@ -388,6 +388,7 @@ async function startLinuxProcesses() {
     linuxRun.processes.push(child);
     await new Promise((resolve, reject) => {
       child.once('error', reject);
+      child.once('exit', (code, signal) => reject(new Error(`${exe} ended at start: ${code ?? signal}`)));
       child.stdout.once('data', resolve);
     });
   }
