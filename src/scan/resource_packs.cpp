@@ -84,10 +84,11 @@ void matchZipEntries(const std::string& path, packFindings& found) {
 
 void matchPacksOf(const std::string& game, packFindings& found) {
     const std::string packs = joinPath({game, "resourcepacks"});
-    for (const std::string& name : listDirNames(packs)) {
+    for (const dirItem& item : listDir(packs)) {
+        const std::string& name = item.name;
         found.matchName(name, false);
         const std::string pack = joinPath({packs, name});
-        if (isFolder(pack)) {
+        if (item.folder) {
             walkTree(pack, [&](const walkEntry& entry) {
                 if (!entry.error && entry.path != pack) found.matchName(baseName(entry.path), true);
             });

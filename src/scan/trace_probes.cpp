@@ -118,9 +118,10 @@ void matchWalk(const std::string& start, bool filesOnly, const emitFn& emit, boo
 }
 
 void matchListing(const std::string& dir, const emitFn& emit, std::string_view src) {
-    for (const std::string& name : listDirNames(dir)) {
+    for (const dirItem& item : listDir(dir)) {
+        const std::string& name = item.name;
         const std::string path = joinPath({dir, name});
-        const bool isDir = src == source::folder && isFolder(path);
+        const bool isDir = src == source::folder && item.folder;
         if (!mayBeEvidence(path, name, isDir)) continue;
         if (isDir) {
             matchName(name, emit, true, source::folder);
@@ -199,9 +200,10 @@ std::vector<launcherInstance> launcherInstances(const scanFolders& folders) {
             }
         }
         for (const std::string& root : home->profileRoots) {
-            for (const std::string& name : listDirNames(root)) {
-                std::string folder = joinPath({root, name});
-                if (isFolder(folder)) out.push_back({folder, {folder}});
+            for (const dirItem& item : listDir(root)) {
+                if (!item.folder) continue;
+                const std::string folder = joinPath({root, item.name});
+                out.push_back({folder, {folder}});
             }
         }
     }

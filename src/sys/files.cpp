@@ -39,7 +39,8 @@ std::string fromFsPath(const fs::path& path) {
 
 namespace {
 
-enum class entryKind { missing, unreadable, folder, other };
+// link: a symbolic link or junction, which is never entered but may lead to a folder.
+enum class entryKind { missing, unreadable, folder, link, other };
 
 #ifdef _WIN32
 // The path as Win32 file calls take it: the extended-length form for absolute paths, so that a
@@ -50,9 +51,8 @@ std::u16string win32Path(const std::string& path) { return utf8ToUtf16(winExtend
 // A folder that is a link to another place (symbolic link, junction: a "name surrogate" reparse
 // point) is never entered; other reparse points, such as cloud placeholders, are real folders.
 entryKind kindOfAttributes(DWORD attributes, DWORD reparseTag) {
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return entryKind::other;
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparseTag)) return entryKind::other;
-    return entryKind::folder;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparseTag)) return entryKind::link;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? entryKind::folder : entryKind::other;
 }
 #endif
 
@@ -86,7 +86,8 @@ entryKind kindOf(const std::string& path) {
     const fs::file_status st = fs::symlink_status(toFsPath(path), ec);
     if (st.type() == fs::file_type::not_found) return entryKind::missing;
     if (ec) return entryKind::unreadable;
-    return st.type() == fs::file_type::directory ? entryKind::folder : entryKind::other;
+    if (st.type() == fs::file_type::directory) return entryKind::folder;
+    return st.type() == fs::file_type::symlink ? entryKind::link : entryKind::other;
 #endif
 }
 
@@ -144,6 +145,8 @@ listing readDirEntries(const std::string& dir, std::vector<dirEntry>& entries) {
         entryKind kind = entryKind::other;
         if (entry->d_type == DT_DIR) {
             kind = entryKind::folder;
+        } else if (entry->d_type == DT_LNK) {
+            kind = entryKind::link;
         } else if (entry->d_type == DT_UNKNOWN) {
             kind = kindOf(joinPath({dir, name}));
         }
@@ -172,6 +175,7 @@ void walkFolder(const std::string& path, const std::function<void(const walkEntr
         const std::string child = joinPath({path, entry.name});
         switch (entry.kind) {
         case entryKind::folder: walkFolder(child, visit); break;
+        case entryKind::link:
         case entryKind::other: visit({child, false, false}); break;
         default: visit({child, true, false}); break;  // vanished meanwhile, or unreadable
         }
@@ -197,6 +201,21 @@ std::vector<std::string> listDirNames(const std::string& dir) {
     return names;
 }
 
+std::vector<dirItem> listDir(const std::string& dir) {
+    if (followLinks(dir).empty()) return {};
+    std::vector<dirEntry> entries;
+    readDir(dir, entries);
+    std::vector<dirItem> items;
+    items.reserve(entries.size());
+    for (dirEntry& entry : entries) {
+        // Only a link needs a look beyond the listing: the folder it leads to, followed as isFolder does.
+        const bool folder = entry.kind == entryKind::folder ||
+                            (entry.kind == entryKind::link && isFolder(joinPath({dir, entry.name})));
+        items.push_back({std::move(entry.name), folder});
+    }
+    return items;
+}
+
 void walkTree(const std::string& start, const std::function<void(const walkEntry&)>& visit) {
     // Links on the way to the start, and the start itself when it is one, are followed to a local
     // folder only; the start's own path names what lies there.
@@ -206,6 +225,7 @@ void walkTree(const std::string& start, const std::function<void(const walkEntry
     }
     switch (kindOf(start)) {
     case entryKind::folder: walkFolder(start, visit); break;
+    case entryKind::link:
     case entryKind::other:
         if (isFolder(start)) {
             walkFolder(start, visit);  // a link to a folder

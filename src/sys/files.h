@@ -16,6 +16,14 @@ std::string fromFsPath(const std::filesystem::path& path);
 // none, nor does one that links lead to and followLinks does not follow (another machine, a loop).
 std::vector<std::string> listDirNames(const std::string& dir);
 
+// The same entries, each with whether it is a folder as isFolder tells it, from the listing's own
+// information where it can (only a link is looked up).
+struct dirItem {
+    std::string name;
+    bool folder = false;
+};
+std::vector<dirItem> listDir(const std::string& dir);
+
 // Whether path names a folder (a link to a local one included, see followLinks); false when it
 // cannot be told.
 bool isFolder(const std::string& path);

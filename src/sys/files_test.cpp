@@ -208,6 +208,15 @@ TEST(WalkTree, ALinkedStartIsReadWhereItLeadsOnceAndOnlyToAFolder) {
     // A link below the start is named, not entered: the game folder's walk reads its link to itself once.
     const std::vector<seen> gameSeen = {{"", false, true}, {"mods", false, false}, {"up", false, false}};
     EXPECT_EQ(walk(fromFsPath(game)), gameSeen);
+    // A listing tells a folder as isFolder does: a link by where it leads, never a loop or nothing.
+    writeFile(dir.path() / "note.txt", "");
+    std::vector<std::pair<std::string, bool>> listed;
+    for (const dirItem& item : listDir(dir.str())) listed.emplace_back(item.name, item.folder);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"chain-1", true}, {"chain-2", true}, {"dangling", false}, {"elsewhere", true}, {"game", true},
+        {"linked-game", true}, {"loop-a", false}, {"loop-b", false}, {"note.txt", false}};
+    EXPECT_EQ(listed, expected);
+    for (const dirItem& item : listDir(fromFsPath(game))) EXPECT_EQ(item.folder, item.name == "mods") << item.name;
 }
 
 #ifndef _WIN32
