@@ -77,9 +77,15 @@ char32_t lowerRune(char32_t c) {
 }
 
 std::string lowerText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    // The ASCII run at the start (most names are ASCII only) in one pass.
+    std::string out(text.size(), '\0');
     std::size_t pos = 0;
+    for (; pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80; ++pos) {
+        const char c = text[pos];
+        out[pos] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    if (pos == text.size()) return out;
+    out.resize(pos);
     while (pos < text.size()) {
         const unsigned char b = static_cast<unsigned char>(text[pos]);
         if (b < 0x80) {  // ASCII fast path

@@ -387,21 +387,22 @@ void matchDistinctive(std::string_view text, const emitFn& emit, bool history, s
 
 keywordHits hitsOutside(std::string_view text, const std::vector<std::string_view>& releaseNames) {
     const keywordHits found = keywordsIn(text);
-    const auto releaseForm = [&](std::string_view word) {
-        return std::any_of(releaseNames.begin(), releaseNames.end(),
-                           [&](std::string_view name) { return isReleaseForm(name, word); });
-    };
-    const auto counts = [&](std::string_view word, const std::vector<std::string_view>& inText) {
-        if (!isOrdinary(word)) return std::find(inText.begin(), inText.end(), word) != inText.end();
-        return releaseForm(word);
+    std::vector<std::string> released;
+    released.reserve(releaseNames.size());
+    for (std::string_view name : releaseNames) released.push_back(releaseFormText(name));
+    // keywordClasses holds the rows of cheatWords and then of macroWords, in table order.
+    const auto counts = [&](std::size_t row, const std::vector<std::string_view>& inText) {
+        const std::string_view word = keywordClasses[row].keyword;
+        if (!keywordClasses[row].ordinary) return std::find(inText.begin(), inText.end(), word) != inText.end();
+        return std::any_of(released.begin(), released.end(), [&](const std::string& name) { return isReleaseFormText(name, word); });
     };
     // In table order: a release form need not stand as a word in the text ("vapeloader").
     keywordHits hits;
-    for (std::string_view word : cheatWords) {
-        if (counts(word, found.cheat)) hits.cheat.push_back(word);
+    for (std::size_t i = 0; i < cheatWords.size(); ++i) {
+        if (counts(i, found.cheat)) hits.cheat.push_back(cheatWords[i]);
     }
-    for (std::string_view word : macroWords) {
-        if (counts(word, found.macro)) hits.macro.push_back(word);
+    for (std::size_t i = 0; i < macroWords.size(); ++i) {
+        if (counts(cheatWords.size() + i, found.macro)) hits.macro.push_back(macroWords[i]);
     }
     return hits;
 }

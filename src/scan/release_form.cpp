@@ -61,8 +61,7 @@ bool isProgramFile(std::string_view name) {
                        [&](std::string_view ending) { return lower.size() > ending.size() && lower.ends_with(ending); });
 }
 
-bool isReleaseForm(std::string_view name, std::string_view keyword) {
-    const std::string_view word = trimmed(keyword);
+std::string releaseFormText(std::string_view name) {
     std::string text = lowerText(trimmed(name));
     // Separators in front of the name ("[1] " is no separator: its digit is a word) are passed over.
     std::size_t lead = 0;
@@ -72,6 +71,15 @@ bool isReleaseForm(std::string_view name, std::string_view keyword) {
         lead = next;
     }
     text.erase(0, lead);
+    return text;
+}
+
+bool isReleaseForm(std::string_view name, std::string_view keyword) {
+    return isReleaseFormText(releaseFormText(name), keyword);
+}
+
+bool isReleaseFormText(std::string_view text, std::string_view keyword) {
+    const std::string_view word = trimmed(keyword);
     // The keyword's words may stand apart by any separators ("DLL-Injector", "Cheat_Engine"): at
     // least one, or they would be another keyword's name run together.
     std::size_t matched = 0;
@@ -92,11 +100,11 @@ bool isReleaseForm(std::string_view name, std::string_view keyword) {
     if (word.empty() || matched == 0) return false;
     for (std::string_view ending : programEndings) {
         if (text.size() >= matched + ending.size() && text.ends_with(ending)) {
-            text.resize(text.size() - ending.size());
+            text.remove_suffix(ending.size());
             break;
         }
     }
-    std::string_view rest = std::string_view(text).substr(matched);
+    std::string_view rest = text.substr(matched);
     while (!rest.empty()) {
         std::size_t next = 0;
         if (!wordCharAt(rest, 0, next)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 // The words that may follow a keyword in its release form.
@@ -27,3 +28,8 @@ bool isProgramFile(std::string_view name);
 // separator is any character that is neither a letter nor a digit; spaces at the name's ends aside.
 // A year in brackets ("Doomsday (2008)") is no version: films and books are named so.
 bool isReleaseForm(std::string_view name, std::string_view keyword);
+
+// The same in two halves, for a name tested against many keywords: the name as the test reads it
+// (lower-cased, spaces at its ends and separators in front taken off), and the test on that text.
+std::string releaseFormText(std::string_view name);
+bool isReleaseFormText(std::string_view text, std::string_view keyword);

@@ -20,8 +20,9 @@ namespace {
 
 // Whether a name is the release form of an everyday keyword ("Sigma5.jar").
 bool isReleaseFormOfAny(std::string_view name) {
+    const std::string text = releaseFormText(name);
     for (const keywordClass& row : keywordClasses) {
-        if (row.ordinary && isReleaseForm(name, row.keyword)) return true;
+        if (row.ordinary && isReleaseFormText(text, row.keyword)) return true;
     }
     return false;
 }
