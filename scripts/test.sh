@@ -169,17 +169,19 @@ xvfb-run -a node tests/e2e/run_command.mjs
 passed
 
 echo "== ThreadSanitizer build of the concurrent tests"
-cmake --build --preset linux-tsan -j "$jobs" --target app_tests link_tests sys_tests game_tests panel_tests velmora-panel
+cmake --build --preset linux-tsan -j "$jobs" --target app_tests core_tests link_tests sys_tests game_tests panel_tests velmora-panel
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 tsan_log=build/linux-tsan/tsan-tests.log
 # The program's composition (routes and timers, abuse of the loopback server, the watchdog,
 # shutdown, the scan run and its faults); the scan's whole-program test is left to the ASan build.
 build/linux-tsan/bin/app_tests --gtest_brief=1 --gtest_filter='-ScanEndToEnd.*' 2>&1 | tee "$tsan_log"
 build/linux-tsan/bin/link_tests --gtest_brief=1 2>&1 | tee -a "$tsan_log"
+# The jobs that the scan's walks and jar reads share out.
+build/linux-tsan/bin/core_tests --gtest_brief=1 --gtest_filter='RunJobs.*' 2>&1 | tee -a "$tsan_log"
 # The tool runs started ahead of the scan's probes.
 build/linux-tsan/bin/sys_tests --gtest_brief=1 --gtest_filter='ToolRuns.*' 2>&1 | tee -a "$tsan_log"
-# The memory probe's reading task beside its search.
-build/linux-tsan/bin/game_tests --gtest_brief=1 --gtest_filter='ScanGameMemory.*' 2>&1 | tee -a "$tsan_log"
+# The memory probe's reading task beside its search; the jars read side by side.
+build/linux-tsan/bin/game_tests --gtest_brief=1 --gtest_filter='ScanGameMemory.*:ScanJars.*' 2>&1 | tee -a "$tsan_log"
 # The panel: connection limits and deadlines, parallel logins, its readers and checkpoint beside writes.
 # (The store's cases on PostgreSQL need the cluster that CTest starts: they run in the Linux tests.)
 build/linux-tsan/bin/panel_tests --gtest_brief=1 --gtest_filter='-*/PostgreSQL' 2>&1 | tee -a "$tsan_log"

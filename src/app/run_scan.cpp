@@ -3,12 +3,15 @@
 #include <array>
 #include <condition_variable>
 #include <mutex>
+#include <functional>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
 #include "core/records.h"
 #include "core/settings.h"
+#include "core/threads.h"
 #include "game/analyze.h"
 #include "scan/live_probes.h"
 #include "scan/recent_files.h"
@@ -47,21 +50,37 @@ struct probeResults {
     findingSet walked;
     bool walksBeside = false;  // the walks run in their own task, not in the third step
 #if VELMORA_DEEP_CHECKS
+    std::set<std::string> installedJars;  // the installed game's jars that the walks read
     findingSet inMemory;  // the memory probe's findings, from its own task
     std::jthread memory;  // declared last: joined before the findings go
 #endif
 };
 
-// The trace probes that only walk and list folders: they need no tool and no earlier result.
-void runWalks(const machine& m, const emitFn& emit) {
-    scanMinecraft(m, emit);
-    scanInstalls(m, emit);
-    scanPrefetch(m, emit);
-    scanRecycle(m, emit);
-    scanRecentFiles(m, emit);  // a file read on Linux; Windows names none
+// How many of the walks run at once: each waits on the disk far more than it works.
+constexpr std::size_t walkTasks = 3;
+
+// The trace probes that only walk and list folders, and the deep look at the installed game's jars:
+// none needs a tool or an earlier result, and each reads folders of its own, so they run side by
+// side, the longest first, each one's findings kept apart and joined in this order.
+void runWalks(const machine& m, const emitFn& emit, probeResults& out) {
+    const std::vector<std::function<void(const emitFn&)>> walks = {
 #if VELMORA_DEEP_CHECKS
-    scanRecycleNames(m, emit);
+        [&](const emitFn& e) { out.installedJars = scanInstalledJars(m.folders(), e); },
 #endif
+        [&](const emitFn& e) { scanInstalls(m, e); },
+        [&](const emitFn& e) { scanMinecraft(m, e); },
+        [&](const emitFn& e) { scanPrefetch(m, e); },
+        [&](const emitFn& e) { scanRecycle(m, e); },
+#if VELMORA_DEEP_CHECKS
+        [&](const emitFn& e) { scanRecycleNames(m, e); },
+#endif
+        [&](const emitFn& e) { scanRecentFiles(m, e); },  // a file read on Linux; Windows names none
+    };
+    std::vector<findingSet> found(walks.size());
+    runJobs(walks.size(), walkTasks, [&](std::size_t i) { walks[i](found[i].emitter()); });
+    for (const findingSet& walk : found) {
+        for (const auto& [text, where] : walk.texts) emit(text, where);
+    }
 }
 
 #if VELMORA_DEEP_CHECKS
@@ -102,10 +121,10 @@ void runProbes(std::size_t step, const machine& m, probeResults& out) {
 #endif
         break;
     default:
-        if (!out.walksBeside) runWalks(m, emit);
+        if (!out.walksBeside) runWalks(m, emit, out);
         scanRegistry(m, emit);
 #if VELMORA_DEEP_CHECKS
-        scanJars(m.folders(), out.game.cmdlines, emit, out.game.gameFolders);
+        if (!out.walksBeside) scanLaunchJars(m.folders(), out.game.cmdlines, emit, out.game.gameFolders, out.installedJars);
         scanResourcePacks(m.folders(), emit, runningGameFolders(out.game));
 #ifdef _WIN32
         scanErasedTraces(m, emit);  // the Linux port has no counterparts of these traces
@@ -200,7 +219,7 @@ void runScanWith(const machine& given, const reportFn& send, const scanOptions& 
             early.emplace(m, upFrontCalls(m), options.toolsAtOnce);
             if (options.toolsAtOnce > 1) {
                 try {
-                    walks = std::jthread([&] { runWalks(early->fed(), probes.walked.emitter()); });
+                    walks = std::jthread([&] { runWalks(early->fed(), probes.walked.emitter(), probes); });
                     probes.walksBeside = true;
                 } catch (const std::system_error&) {
                     // No task: the walks run in the third step.
@@ -220,6 +239,13 @@ void runScanWith(const machine& given, const reportFn& send, const scanOptions& 
     if (beside.joinable()) beside.join();
     if (walks.joinable()) walks.join();
     for (const auto& [text, where] : probes.walked.texts) probes.found.add(text, where);
+#if VELMORA_DEEP_CHECKS
+    // Beside the walks, the launch's jars wait for the installed game's, so that none is read twice.
+    if (probes.walksBeside) {
+        scanLaunchJars(m.folders(), probes.game.cmdlines, probes.found.emitter(), probes.game.gameFolders,
+                       probes.installedJars);
+    }
+#endif
 #if VELMORA_DEEP_CHECKS
     if (probes.memory.joinable()) probes.memory.join();
     // A game whose memory cannot be opened is told by that finding, in place of the unread game's.

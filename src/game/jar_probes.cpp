@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/threads.h"
 #include "core/unicode.h"
 #include "game/arg_files.h"
 #include "game/launch_args.h"
@@ -89,34 +90,35 @@ std::vector<std::string> listedPaths(const std::string& listFile) {
     return paths;
 }
 
-}  // namespace
+// How many jars are read at once: opening a file takes more waiting on the system than work.
+constexpr std::size_t jarReaders = 4;
 
-std::vector<std::string> outsideFolders(const scanFolders& user) {
-    std::vector<std::string> folders;
-    for (const scanFolders* home : everyHome(user)) {
-        // Without a profile the environment's Downloads and Desktop are relative names, not folders.
-        // A Downloads or Desktop that is the home folder itself (user-dirs.dirs says "$HOME" for a
-        // folder that was missing) would make the whole home outside the game.
-        if (!home->profile.empty()) {
-            for (const std::string* folder : {&home->downloads, &home->desktop}) {
-                if (!folder->empty() && *folder != home->profile) folders.push_back(*folder);
-            }
-        }
-        if (!home->local.empty()) folders.push_back(joinPath({home->local, "Temp"}));
+// Reads every jar of paths, side by side, until deadline; then emits each one's findings in the
+// order of paths, as reading them one after another would.
+void inspectAll(const std::vector<std::string>& paths, const emitFn& emit, zipClock::time_point deadline) {
+    std::vector<std::vector<std::pair<std::string, evidence>>> found(paths.size());
+    runJobs(paths.size(), jarReaders, [&](std::size_t i) {
+        if (zipClock::now() >= deadline) return;
+        inspectJar(paths[i], [&found, i](const std::string& text, const evidence& where) { found[i].emplace_back(text, where); },
+                   deadline);
+    });
+    for (const auto& jar : found) {
+        for (const auto& [text, where] : jar) emit(text, where);
     }
-    if (!user.temp.empty()) folders.push_back(user.temp);
-    for (const char* var : {"TEMP", "TMP", "TMPDIR"}) {
-        const std::string temp = envValue(var);
-        if (!temp.empty()) folders.push_back(cleanPath(temp));
-    }
-    return folders;
 }
 
-void scanJars(const scanFolders& user, std::string_view cmdlines, const emitFn& emit,
-              const std::vector<std::string>& gameFolders, std::chrono::milliseconds limit) {
-    const zipClock::time_point deadline = zipClock::now() + limit;
+std::set<std::string> installedJarsUntil(const scanFolders& user, const emitFn& emit, zipClock::time_point deadline) {
     jarList jars;
     for (const std::string& folder : gameInstallFolders(user)) jars.addWalk(folder);
+    inspectAll(jars.paths, emit, deadline);
+    return std::move(jars.seen);
+}
+
+void launchJarsUntil(const scanFolders& user, std::string_view cmdlines, const emitFn& emit,
+                     const std::vector<std::string>& gameFolders, const std::set<std::string>& inspected,
+                     zipClock::time_point deadline) {
+    jarList jars;
+    jars.seen = inspected;
     for (const std::string& folder : gameFolders) jars.addWalk(joinPath({folder, "mods"}));
 
     std::string namedGameDir = argValue(cmdlines, "--gameDir");
@@ -216,8 +218,45 @@ void scanJars(const scanFolders& user, std::string_view cmdlines, const emitFn& 
         }
     }
 
-    for (const std::string& path : jars.paths) {
-        if (zipClock::now() >= deadline) break;
-        inspectJar(path, emit, deadline);
+    // The jars of the installed game that were read already are in jars.seen, and not read again.
+    inspectAll(jars.paths, emit, deadline);
+}
+
+}  // namespace
+
+std::vector<std::string> outsideFolders(const scanFolders& user) {
+    std::vector<std::string> folders;
+    for (const scanFolders* home : everyHome(user)) {
+        // Without a profile the environment's Downloads and Desktop are relative names, not folders.
+        // A Downloads or Desktop that is the home folder itself (user-dirs.dirs says "$HOME" for a
+        // folder that was missing) would make the whole home outside the game.
+        if (!home->profile.empty()) {
+            for (const std::string* folder : {&home->downloads, &home->desktop}) {
+                if (!folder->empty() && *folder != home->profile) folders.push_back(*folder);
+            }
+        }
+        if (!home->local.empty()) folders.push_back(joinPath({home->local, "Temp"}));
     }
+    if (!user.temp.empty()) folders.push_back(user.temp);
+    for (const char* var : {"TEMP", "TMP", "TMPDIR"}) {
+        const std::string temp = envValue(var);
+        if (!temp.empty()) folders.push_back(cleanPath(temp));
+    }
+    return folders;
+}
+
+std::set<std::string> scanInstalledJars(const scanFolders& user, const emitFn& emit, std::chrono::milliseconds limit) {
+    return installedJarsUntil(user, emit, zipClock::now() + limit);
+}
+
+void scanLaunchJars(const scanFolders& user, std::string_view cmdlines, const emitFn& emit,
+                    const std::vector<std::string>& gameFolders, const std::set<std::string>& inspected,
+                    std::chrono::milliseconds limit) {
+    launchJarsUntil(user, cmdlines, emit, gameFolders, inspected, zipClock::now() + limit);
+}
+
+void scanJars(const scanFolders& user, std::string_view cmdlines, const emitFn& emit,
+              const std::vector<std::string>& gameFolders, std::chrono::milliseconds limit) {
+    const zipClock::time_point deadline = zipClock::now() + limit;
+    launchJarsUntil(user, cmdlines, emit, gameFolders, installedJarsUntil(user, emit, deadline), deadline);
 }

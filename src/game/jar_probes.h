@@ -1,9 +1,11 @@
 // The deep look at the game's jars: every jar of its live installation, of the running game's mods
 // folder and of its launch arguments is opened and its contents matched, so that a renamed client
-// is still found. Runs in the scan's third step, after the trace probes.
+// is still found. The installed game's jars need nothing earlier and are read beside the trace
+// probes; the launch's once the game's analysis has told its command lines.
 #pragma once
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,3 +33,12 @@ std::vector<std::string> outsideFolders(const scanFolders& user);
 // limit): what is not read by then is left.
 void scanJars(const scanFolders& user, std::string_view cmdlines, const emitFn& emit,
               const std::vector<std::string>& gameFolders = {}, std::chrono::milliseconds limit = toolTimeLimit);
+
+// The same look in two parts, which together read what scanJars reads, each within its own limit:
+// the jars of gameInstallFolders(user), giving the keys of the files it took (read, or left at
+// the limit), and then the rest, which leaves those out.
+std::set<std::string> scanInstalledJars(const scanFolders& user, const emitFn& emit,
+                                        std::chrono::milliseconds limit = toolTimeLimit);
+void scanLaunchJars(const scanFolders& user, std::string_view cmdlines, const emitFn& emit,
+                    const std::vector<std::string>& gameFolders, const std::set<std::string>& inspected,
+                    std::chrono::milliseconds limit = toolTimeLimit);

@@ -187,6 +187,38 @@ TEST_F(ScanJars, ClientsHiddenInsideLegitimateLookingJarsAreFound) {
                         }));
 }
 
+// The look in its two halves: the installed game's jars first, then the launch's, which leaves out
+// what the first half took (here the class path names the same mod again).
+TEST_F(ScanJars, TheLaunchHalfLeavesOutTheInstalledGamesJars) {
+    writeFile(at("roaming/.minecraft/mods/Sodium.jar"), wurstJar);
+    writeFile(at("home/Downloads/agent.jar"), meteorJar);
+    const std::string cmdlines = "javaw.exe \"-javaagent:" + path("home/Downloads/agent.jar") + "\" -cp " +
+                                 path("roaming/.minecraft/mods/Sodium.jar") + " net.minecraft.client.main.Main";
+    findingLog installed;
+    const std::set<std::string> inspected = scanInstalledJars(foldersFromEnvironment(), installed.emitter());
+    EXPECT_EQ(installed.set(), texts{"wurst (jar içeriği: Sodium.jar)"});
+    EXPECT_EQ(inspected.size(), 1u);
+    findingLog launch;
+    scanLaunchJars(foldersFromEnvironment(), cmdlines, launch.emitter(), {}, inspected);
+    EXPECT_EQ(launch.set(), (texts{"meteor (jar içeriği: agent.jar)", "~oyuna dışarıdan eklenmiş: agent.jar"}));
+    findingLog alone;
+    scanLaunchJars(foldersFromEnvironment(), cmdlines, alone.emitter(), {}, {});
+    EXPECT_EQ(alone.set(), (texts{"meteor (jar içeriği: agent.jar)", "~oyuna dışarıdan eklenmiş: agent.jar",
+                                  "wurst (jar içeriği: Sodium.jar)"}));
+}
+
+// Jars are read side by side: every client among many clean mods is found, each by its own jar.
+TEST_F(ScanJars, EveryClientAmongManyModsIsFound) {
+    texts expected;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "mod-" + std::to_string(i) + ".jar";
+        const bool client = i % 15 == 7;
+        writeFile(at("roaming/.minecraft/mods/" + name), client ? wurstJar : sodiumJar);
+        if (client) expected.insert("wurst (jar içeriği: " + name + ")");
+    }
+    EXPECT_EQ(scan(""), expected);
+}
+
 // The look ends at its time limit: with none left, no jar is opened.
 TEST_F(ScanJars, NoTimeLeftOpensNoJar) {
     writeFile(at("roaming/.minecraft/mods/Sodium.jar"), wurstJar);
