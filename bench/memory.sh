@@ -79,28 +79,58 @@ measure_memory_probe() {
   fi
 }
 
-# The player's wait on Linux with the stand-in game running in the program's PID namespace, named
-# java as a game's runtime is; against the floor of the wait without it. Usage: memory_wait_row OWN_BASE
-memory_wait_row() {
-  local own_base=$1 wrapper=$work/with-game.sh game=$work/game-bin/java waited floor
+# The player's wait on Linux (best of wait_rounds) with a stand-in game running in the program's PID
+# namespace, named java as a game's runtime is, its command line the game's alone (the stand-in takes
+# its options from STAND_IN_OPTIONS). Empty when the program gave no wait.
+# Usage: game_wait "STAND-IN OPTIONS" GAME-ARGUMENT...
+game_wait() {
+  local options=$1 wrapper=$work/with-game-$RANDOM.sh game=$work/game-bin/java
+  shift
   mkdir -p "$(dirname "$game")"
   cp "$build/bin/velmora-test-game-memory" "$game"
   # shellcheck disable=SC2016  # the wrapper's own variables, expanded when it runs
   {
     echo '#!/bin/sh'
     echo '# The stand-in game beside the program; its input stays open until the namespace ends.'
-    printf '(%q 3600 | %q' "$(command -v sleep)" "$game"
-    printf ' %q' "${stand_in_args[@]}" -- "${game_cmdline[@]}"
+    printf '(%q 3600 | STAND_IN_OPTIONS=%q %q' "$(command -v sleep)" "$options" "$game"
+    printf ' %q' "$@"
     printf ' >"$HOME/game.out") &\n'
     printf 'until %q -q ready "$HOME/game.out" 2>/dev/null; do %q 0.1; done\n' "$(command -v grep)" "$(command -v sleep)"
     echo 'exec "$PROGRAM"'
   } >"$wrapper"
   chmod +x "$wrapper"
-  waited=$(linux_wait "$program" 1 "$wrapper")
-  if [ -z "$waited" ] || [ -z "$own_base" ]; then
+  linux_wait "$program" 1 "$wrapper"
+}
+
+# The wait with the memory stand-in as the game, against the floor of the wait without it.
+memory_wait_row() {
+  local waited
+  waited=$(game_wait "${stand_in_args[*]}" "${game_cmdline[@]}")
+  if [ -z "$waited" ]; then
     row "player's wait, Linux, game of $memory_size_text open" "no result" - - "<= 1.2x" "?"
     return
   fi
-  floor=$(wait_floor)
-  row_ratio "player's wait, Linux, game of $memory_size_text open" "$waited" "$floor" ms le 1.2
+  row_ratio "player's wait, Linux, game of $memory_size_text open" "$waited" "$(wait_floor)" ms le 1.2
+}
+
+# The wait with a game of 300 mods open (bench-inputs' game300: its mods, the 60 libraries of its class
+# path and its version's jar, every one opened) that has loaded 150 natives: copies of
+# velmora-bench-native in a folder the player writes, so that each one's export table is read.
+mods_wait_row() {
+  local game=$inputs/game300 natives=$work/natives150 load="" classpath="" i waited
+  mkdir -p "$natives"
+  for i in $(seq 150); do
+    cp "$build/bin/libvelmora-bench-native.so" "$natives/liblwjgl$i.so"
+    load+=" --load $natives/liblwjgl$i.so"
+  done
+  for i in $(seq 0 59); do classpath+="$game/libraries/lib$i-1.0.jar:"; done
+  classpath+="$game/versions/1.20.1/1.20.1.jar"
+  waited=$(game_wait "--native 64 --heap 256$load" -Xmx256m "-Djava.library.path=$natives" -cp "$classpath" \
+    net.fabricmc.loader.impl.launch.knot.KnotClient --username Steve --version 1.20.1 --gameDir "$game" \
+    --assetsDir "$game/assets")
+  if [ -z "$waited" ]; then
+    row "player's wait, Linux, game of 300 mods, 150 libraries open" "no result" - - "<= 1.2x" "?"
+    return
+  fi
+  row_ratio "player's wait, Linux, game of 300 mods, 150 libraries open" "$waited" "$(wait_floor)" ms le 1.2
 }

@@ -201,7 +201,8 @@ measure_wait() {
   sequential=$(linux_wait "$sequential_program" 1)
   own_base=$(linux_wait "$sequential_program" 0)
   wait_rows Linux "$parallel" "$sequential" "$own_base"
-  memory_wait_row "$own_base"
+  memory_wait_row
+  mods_wait_row
 
   if [ -z "$windows_exe" ] || [ -z "$windows_sequential_exe" ] || [ -z "$windows_fixture_tool" ]; then
     row "player's wait, Wine, side by side" "not built" - - "<= 1.2x" "?"

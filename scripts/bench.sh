@@ -38,7 +38,7 @@ windows_build=$root/build/bench-windows
 cmake --preset linux-release -B "$build" -DVELMORA_BENCH=ON -DBUILD_TESTING=OFF \
   -DVELMORA_SHOP_ORIGIN=http://127.0.0.1:9 >/dev/null
 cmake --build "$build" -j "$build_jobs" --target velmora-tarsk bench-inputs velmora-bench fixture-tool velmora-panel-bench velmora-panel-flood-bench \
-  velmora-memory-bench velmora-test-game-memory
+  velmora-memory-bench velmora-test-game-memory velmora-bench-native
 program=$build/bin/velmora-tarsk
 fixture_tool=$build/bin/fixture-tool
 # The same programs with their tools one after another, for the wait's comparison.

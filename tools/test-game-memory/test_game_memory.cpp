@@ -11,8 +11,11 @@
 //                   as a thread stack's guard zone (repeatable)
 //   --mapped-symbol NAME    (Windows) the symbol NAME in a view of a file mapping (MEM_MAPPED),
 //                   as a jar or a library mapped into the game (repeatable)
+//   --load FILE     loads the library FILE, as a game loads its natives (repeatable)
 //   --dump FILE     also writes the filler bytes of --native and --heap to FILE, for a baseline
 //   -- ARGS...      ignored: a game's own arguments, so that its command line names the game
+// With STAND_IN_OPTIONS set in its environment, the options are taken from it (apart at spaces) and
+// every argument is ignored, so that the command line is a game's and nothing else.
 // It prints "ready" once all of it is in place. The filler is the same on every run: bytes of a
 // fixed pseudo-random sequence, a third of them zero, with names of the game's own classes among them.
 #include <cstdint>
@@ -26,6 +29,7 @@
 #include <windows.h>
 #include <aclapi.h>
 #else
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #endif
@@ -138,35 +142,67 @@ void denyAccess() {
 #endif
 }
 
+void loadLibrary(const char* file) {
+#ifdef _WIN32
+    const bool loaded = LoadLibraryA(file) != nullptr;
+#else
+    const bool loaded = dlopen(file, RTLD_NOW | RTLD_LOCAL) != nullptr;
+#endif
+    if (!loaded) {
+        std::fprintf(stderr, "cannot load %s\n", file);
+        std::exit(1);
+    }
+}
+
+std::vector<std::string> optionsOf(int argc, char** argv) {
+    std::vector<std::string> options;
+    if (const char* given = std::getenv("STAND_IN_OPTIONS")) {
+        std::string word;
+        for (const char* c = given;; ++c) {
+            if (*c == ' ' || *c == '\0') {
+                if (!word.empty()) options.push_back(word);
+                word.clear();
+                if (*c == '\0') break;
+            } else {
+                word += *c;
+            }
+        }
+        return options;
+    }
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) options.emplace_back(argv[i]);
+    return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::size_t nativeMib = 0, heapMib = 0;
     std::FILE* dump = nullptr;
     std::uint64_t state = 0x9E3779B97F4A7C15u;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool valued = i + 1 < argc;
+    const std::vector<std::string> options = optionsOf(argc, argv);
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const std::string& arg = options[i];
+        const bool valued = i + 1 < options.size();
         if (arg == "--symbol" && valued) {
-            holdSymbol(argv[++i]);
+            holdSymbol(options[++i].c_str());
         } else if (arg == "--text" && valued) {
-            holdText(argv[++i]);
+            holdText(options[++i].c_str());
         } else if (arg == "--native" && valued) {
-            nativeMib = std::strtoul(argv[++i], nullptr, 10);
+            nativeMib = std::strtoul(options[++i].c_str(), nullptr, 10);
         } else if (arg == "--heap" && valued) {
-            heapMib = std::strtoul(argv[++i], nullptr, 10);
+            heapMib = std::strtoul(options[++i].c_str(), nullptr, 10);
+        } else if (arg == "--load" && valued) {
+            loadLibrary(options[++i].c_str());
         } else if (arg == "--dump" && valued) {
-            dump = std::fopen(argv[++i], "wb");
+            dump = std::fopen(options[++i].c_str(), "wb");
 #ifdef _WIN32
         } else if (arg == "--guarded-symbol" && valued) {
-            holdGuardedSymbol(argv[++i]);
+            holdGuardedSymbol(options[++i].c_str());
         } else if (arg == "--mapped-symbol" && valued) {
-            holdMappedSymbol(argv[++i]);
+            holdMappedSymbol(options[++i].c_str());
 #endif
         } else if (arg == "--deny-access") {
             denyAccess();
-        } else if (arg == "--") {
-            break;
         } else {
             std::fprintf(stderr, "unknown argument: %s\n", arg.c_str());
             return 2;
