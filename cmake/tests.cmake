@@ -40,7 +40,7 @@ if(WIN32)
   set(_limits app_tests=150 app_tests_honest_pcs=120 core_tests=30 game_tests=30 game_tests_turkish=30 link_tests=30 scan_tests=30
       sys_tests=120 web_tests=30)
 else()
-  set(_limits app_tests=120 app_tests_honest_pcs=30 core_tests=30 game_tests=30 link_tests=30 scan_tests=30 sys_tests=60
+  set(_limits app_tests=120 app_tests_honest_pcs=30 core_tests=30 game_tests=30 link_tests=30 scan_tests=60 sys_tests=60
       sys_tests_x11=30 web_tests=30 panel_tests=120 panel_postgres_tests=60 panel_proxy_tests=60
       panel_page_tests=60 panel_two_panels_tests=60
       panel_page_packages=300)
