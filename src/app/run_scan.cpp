@@ -62,7 +62,7 @@ constexpr std::size_t walkTasks = 3;
 // The trace probes that only walk and list folders, and the deep look at the installed game's jars:
 // none needs a tool or an earlier result, and each reads folders of its own, so they run side by
 // side, the longest first, each one's findings kept apart and joined in this order.
-void runWalks(const machine& m, const emitFn& emit, probeResults& out) {
+void runWalks(const machine& m, const emitFn& emit, [[maybe_unused]] probeResults& out) {
     const std::vector<std::function<void(const emitFn&)>> walks = {
 #if VELMORA_DEEP_CHECKS
         [&](const emitFn& e) { out.installedJars = scanInstalledJars(m.folders(), e); },
