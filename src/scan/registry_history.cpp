@@ -111,17 +111,28 @@ std::vector<std::string> recentDocNames(std::string_view listing) {
     return names;
 }
 
-std::vector<std::string> userAssistNames(std::string_view listing) {
-    std::vector<std::string> names;
+std::vector<std::string> userAssistPaths(std::string_view listing) {
+    std::vector<std::string> paths;
     for (const regValue& value : regValues(listing)) {
         if (lastPart(value.key) != "Count") continue;  // a GUID key's own Version value, the Settings key
-        names.push_back(lastPart(rot13(value.name)));
+        paths.push_back(rot13(value.name));
     }
-    return names;
+    return paths;
 }
 
-std::vector<std::string> compatStoreNames(std::string_view listing) {
-    std::vector<std::string> names;
-    for (const regValue& value : regValues(listing)) names.push_back(lastPart(value.name));
-    return names;
+std::vector<std::string> compatStorePaths(std::string_view listing) {
+    std::vector<std::string> paths;
+    for (const regValue& value : regValues(listing)) paths.push_back(value.name);
+    return paths;
+}
+
+std::vector<std::string> programFilesForms(std::string_view path, const std::vector<std::string>& programFiles) {
+    // FOLDERID_ProgramFilesX64 and FOLDERID_ProgramFilesX86 (KnownFolders.h).
+    for (std::string_view id : {"{6D809377-6AF0-444B-8957-A3773F02200E}\\", "{7C5A40EF-A0FB-4BFC-874A-C0F2E0B9FA8E}\\"}) {
+        if (path.size() < id.size() || !equalIgnoringAsciiCase(path.substr(0, id.size()), id)) continue;
+        std::vector<std::string> forms;
+        for (const std::string& folder : programFiles) forms.push_back(winJoin({folder, path.substr(id.size())}));
+        return forms;
+    }
+    return {std::string(path)};
 }

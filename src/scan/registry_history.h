@@ -53,9 +53,14 @@ std::optional<std::string> recentDocName(std::string_view hex);
 // ROT13 of the ASCII letters; every other byte as it is.
 std::string rot13(std::string_view text);
 
-// What each listing gives to match: the names of the RecentDocs values named by a number; the file
-// names (the last part of the path) of the decoded value names under UserAssist's Count subkeys;
-// the file names of the Store's value names.
+// What each listing gives to match: the names of the RecentDocs values named by a number; the
+// decoded value names under UserAssist's Count subkeys (a program's path, its Program Files folder
+// possibly named by its known-folder id; a shortcut's name; a session counter); the Store's value
+// names (programs' paths).
 std::vector<std::string> recentDocNames(std::string_view listing);
-std::vector<std::string> userAssistNames(std::string_view listing);
-std::vector<std::string> compatStoreNames(std::string_view listing);
+std::vector<std::string> userAssistPaths(std::string_view listing);
+std::vector<std::string> compatStorePaths(std::string_view listing);
+
+// The paths that a path of UserAssist stands for: one in each of programFiles where it begins with
+// the known-folder id of Program Files (64-bit or 32-bit programs), else the path itself.
+std::vector<std::string> programFilesForms(std::string_view path, const std::vector<std::string>& programFiles);

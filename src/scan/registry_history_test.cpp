@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scan/scan_test_support.h"
+#include "sys/paths.h"
 
 namespace {
 
@@ -128,12 +129,31 @@ TEST(RegistryHistory, NamesOfTheRecordedListings) {
         "UEME_CTLSESSION", "UEME_CTLCUACount:ctor", "File Explorer.lnk", "Word.lnk", "Discord.lnk", "Google Chrome.lnk",
         "Steam.lnk", "Minecraft Launcher.lnk",
     };
-    EXPECT_EQ(userAssistNames(recorded("reg-userassist.txt")), started);
+    // The names that the paths end in, the paths' folders aside.
+    const auto fileNames = [](const std::vector<std::string>& paths) {
+        names out;
+        for (const std::string& path : paths) out.push_back(winBase(path));
+        return out;
+    };
+    EXPECT_EQ(fileNames(userAssistPaths(recorded("reg-userassist.txt"))), started);
     const names seen = {
         "steam.exe", "Update.exe", "ChromeSetup.exe", "chrome.exe", "MinecraftInstaller.exe", "Minecraft.exe",
         "WINWORD.EXE", "javaw.exe", "RiseClient-Launcher.exe",
     };
-    EXPECT_EQ(compatStoreNames(recorded("reg-compat-store.txt")), seen);
+    EXPECT_EQ(fileNames(compatStorePaths(recorded("reg-compat-store.txt"))), seen);
+}
+
+// UserAssist names a program in Program Files by that folder's known-folder id: it stands for the
+// program in each Program Files folder; any other path for itself.
+TEST(RegistryHistory, ProgramFilesKnownFolderIdsStandForEachProgramFilesFolder) {
+    const std::vector<std::string> programFiles = {"C:\\Program Files", "C:\\Program Files (x86)"};
+    const std::vector<std::string> both = {"C:\\Program Files\\Wolfram Research\\wolfram.exe",
+                                           "C:\\Program Files (x86)\\Wolfram Research\\wolfram.exe"};
+    EXPECT_EQ(programFilesForms("{6D809377-6AF0-444B-8957-A3773F02200E}\\Wolfram Research\\wolfram.exe", programFiles), both);
+    EXPECT_EQ(programFilesForms("{7c5a40ef-a0fb-4bfc-874a-c0f2e0b9fa8e}\\Wolfram Research\\wolfram.exe", programFiles), both);
+    EXPECT_EQ(programFilesForms("{F38BF404-1D43-42F2-9305-67DE0B28FC23}\\regedit.exe", programFiles),
+              std::vector<std::string>{"{F38BF404-1D43-42F2-9305-67DE0B28FC23}\\regedit.exe"});
+    EXPECT_EQ(programFilesForms("C:\\Tools\\wolfram.exe", programFiles), std::vector<std::string>{"C:\\Tools\\wolfram.exe"});
 }
 
 TEST(RegistryHistory, OnlyTheItemsAndTheCountedNamesAreRead) {
@@ -142,11 +162,11 @@ TEST(RegistryHistory, OnlyTheItemsAndTheCountedNamesAreRead) {
                              "    7    REG_SZ    vape.jar\r\n    3    REG_BINARY    760061000000\r\n"),
               names{"va"});
     // UserAssist: the GUID keys' own values and the Settings key are not programs.
-    EXPECT_EQ(userAssistNames("HKEY_CURRENT_USER\\X\\UserAssist\\{A}\r\n    Irefvba    REG_DWORD    0x5\r\n"
+    EXPECT_EQ(userAssistPaths("HKEY_CURRENT_USER\\X\\UserAssist\\{A}\r\n    Irefvba    REG_DWORD    0x5\r\n"
                               "HKEY_CURRENT_USER\\X\\UserAssist\\Settings\r\n    AbYbt    REG_DWORD    0x0\r\n"
                               "HKEY_CURRENT_USER\\X\\UserAssist\\{A}\\Count\r\n    P:\\i\\Incr.rkr    REG_BINARY    00\r\n"),
-              names{"Vape.exe"});
-    EXPECT_TRUE(compatStoreNames("ERROR: The system was unable to find the specified registry key or value.\r\n").empty());
+              names{"C:\\v\\Vape.exe"});
+    EXPECT_TRUE(compatStorePaths("ERROR: The system was unable to find the specified registry key or value.\r\n").empty());
 }
 
 }  // namespace

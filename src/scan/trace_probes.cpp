@@ -174,12 +174,29 @@ void matchMuiCache(std::string_view listing, const std::vector<std::string>& acc
     }
 }
 
-// Names of files that the registry remembers as opened or started: documents and media, and known
-// programs, are no traces.
+// Names of files that the registry remembers as opened or started: documents and media are no
+// traces.
 void matchHistoryNames(const std::vector<std::string>& names, const emitFn& emit) {
     for (const std::string& name : names) {
         if (isDocumentOrMedia(name)) continue;
         matchName(name, emit, true, source::registry);
+    }
+}
+
+// Programs that the registry remembers as started, by their paths: a known program where it
+// installs (its signature checked where its row names a signer) leaves a trace of its distinctive
+// words only, as in MuiCache; any other by its file name.
+void matchHistoryPaths(const std::vector<std::string>& paths, const scanFolders& folders, const signerFn& signerOf,
+                       const emitFn& emit) {
+    for (const std::string& path : paths) {
+        const std::string name = winBase(path);
+        if (isDocumentOrMedia(name)) continue;
+        const std::vector<std::string> forms = programFilesForms(path, folders.programFiles);
+        if (std::any_of(forms.begin(), forms.end(), [&](const std::string& form) { return isKnownProgram(form, {}, false, signerOf); })) {
+            matchDistinctive(name, emit, true, source::registry);
+        } else {
+            matchName(name, emit, true, source::registry);
+        }
     }
 }
 
@@ -258,7 +275,8 @@ void scanPrefetch(const machine& m, const emitFn& emit) {
 
 void scanRegistry(const machine& m, const emitFn& emit) {
     if (!m.hasRegistry) return;
-    const std::vector<std::string> accounts = accountNames(m.folders());
+    const scanFolders folders = m.folders();
+    const std::vector<std::string> accounts = accountNames(folders);
     for (std::string_view key : registryKeys) {
         // reg answers every query, with the key's values or with an error text.
         const runResult reg = m.run("reg", {"query", std::string(key), "/s"});
@@ -267,9 +285,9 @@ void scanRegistry(const machine& m, const emitFn& emit) {
         } else if (key == recentDocsKey) {
             matchHistoryNames(recentDocNames(reg.output), emit);
         } else if (key == userAssistKey) {
-            matchHistoryNames(userAssistNames(reg.output), emit);
+            matchHistoryPaths(userAssistPaths(reg.output), folders, m.signerOf, emit);
         } else if (key == compatStoreKey) {
-            matchHistoryNames(compatStoreNames(reg.output), emit);
+            matchHistoryPaths(compatStorePaths(reg.output), folders, m.signerOf, emit);
         } else {
             match(reg.output, emit, true, source::registry, std::string_view(key));
         }

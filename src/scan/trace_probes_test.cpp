@@ -433,6 +433,49 @@ TEST(ScanRegistry, DocumentsMediaAndMakersAreNoTraces) {
     }
 }
 
+// A program that the history names at the place where it installs, signed by its maker, is a known
+// program (Mathematica's command-line kernel "wolfram.exe" is the release form of a client's
+// name); the same name elsewhere or without the signature stays a trace. UserAssist names Program
+// Files by its known-folder id.
+TEST(ScanRegistry, AKnownProgramWhereItInstallsIsNoTrace) {
+    const std::string kernel = "C:\\Program Files\\Wolfram Research\\Mathematica\\13.1\\wolfram.exe";
+    struct historyCase {
+        std::size_t key;
+        std::string path;  // as the listing names it
+        bool signedByMaker;
+        texts findings;
+    };
+    const std::vector<historyCase> cases = {
+        {3, kernel, true, {}},
+        {3, kernel, false, {hist("wolfram")}},
+        {3, "C:\\Users\\x\\Downloads\\wolfram.exe", true, {hist("wolfram")}},
+        {2, "{6D809377-6AF0-444B-8957-A3773F02200E}\\Wolfram Research\\Mathematica\\13.1\\wolfram.exe", true, {}},
+        {2, "{6D809377-6AF0-444B-8957-A3773F02200E}\\Games\\wolfram.exe", true, {hist("wolfram")}},
+    };
+    for (const historyCase& c : cases) {
+        fakeMachine fake;
+        for (std::size_t i = 0; i < registryKeys.size(); ++i)
+            fake.outputs[regKey(i)] = "\r\nHKEY_CURRENT_USER\\" + std::string(registryKeys[i]).substr(5) + "\r\n\r\n";
+        const std::string header = "\r\nHKEY_CURRENT_USER\\" + std::string(registryKeys[c.key]).substr(5) +
+                                   (c.key == 2 ? "\\{CEBFF5CD-ACE2-4F4F-9178-9926F41749EA}\\Count" : "") + "\r\n";
+        const std::string name = c.key == 2 ? rot13(c.path) : c.path;
+        fake.outputs[regKey(c.key)] = header + "    " + name + "    REG_BINARY    00\r\n\r\n";
+        machine m = fake.seam();
+        m.folders = [] {
+            scanFolders f;
+            f.programFiles = {"C:\\Program Files"};
+            return f;
+        };
+        m.signerOf = [&](const std::string& path) -> std::optional<std::string> {
+            if (c.signedByMaker && (path == kernel || path.ends_with("\\wolfram.exe"))) return "Wolfram Research, Inc.";
+            return std::nullopt;
+        };
+        findingLog log;
+        scanRegistry(m, log.emitter());
+        EXPECT_EQ(log.texts, c.findings) << c.path;
+    }
+}
+
 TEST(ScanRegistry, MissingToolGivesNothing) {
     EXPECT_TRUE(probe(scanRegistry).empty());
 }
