@@ -196,6 +196,7 @@ flow('consent', {}, async ({ page, prog }) => {
   eq(await text(page, '.agree span'), 'Bilgilendirmeyi okudum ve kontrolü başlatmayı kabul ediyorum.', 'consent text');
   eq(await text(page, '#start'), 'Kabul ediyorum, başlat', 'start button');
   eq(await text(page, '#err'), '', 'error line at load');
+  eq(await text(page, '#step'), 'Başlatılıyor…', 'step line before the first status');
   check(!(await page.isChecked('#agree')), 'consent box unticked at load');
   check(await page.isDisabled('#start'), 'start button disabled at load');
   await shot(page, 'consent');
