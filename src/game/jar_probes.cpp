@@ -94,24 +94,34 @@ std::vector<std::string> listedPaths(const std::string& listFile) {
 constexpr std::size_t jarReaders = 4;
 
 // Reads every jar of paths, side by side, until deadline; then emits each one's findings in the
-// order of paths, as reading them one after another would.
-void inspectAll(const std::vector<std::string>& paths, const emitFn& emit, zipClock::time_point deadline) {
+// order of paths, as reading them one after another would. Tells for each whether it was read to
+// its end: a jar that the deadline cut short or never reached was not.
+std::vector<char> inspectAll(const std::vector<std::string>& paths, const emitFn& emit, zipClock::time_point deadline) {
     std::vector<std::vector<std::pair<std::string, evidence>>> found(paths.size());
+    std::vector<char> read(paths.size(), 0);  // not vector<bool>: each task writes its own element
     runJobs(paths.size(), jarReaders, [&](std::size_t i) {
         if (zipClock::now() >= deadline) return;
         inspectJar(paths[i], [&found, i](const std::string& text, const evidence& where) { found[i].emplace_back(text, where); },
                    deadline);
+        read[i] = zipClock::now() < deadline;
     });
     for (const auto& jar : found) {
         for (const auto& [text, where] : jar) emit(text, where);
     }
+    return read;
 }
 
+// The keys of the installed game's jars that were read to their end: one that the limit met is the
+// launch's half to read within its own limit, if the launch names it.
 std::set<std::string> installedJarsUntil(const scanFolders& user, const emitFn& emit, zipClock::time_point deadline) {
     jarList jars;
     for (const std::string& folder : gameInstallFolders(user)) jars.addWalk(folder);
-    inspectAll(jars.paths, emit, deadline);
-    return std::move(jars.seen);
+    const std::vector<char> read = inspectAll(jars.paths, emit, deadline);
+    std::set<std::string> keys;
+    for (std::size_t i = 0; i < jars.paths.size(); ++i) {
+        if (read[i]) keys.insert(pathKey(jars.paths[i]));
+    }
+    return keys;
 }
 
 void launchJarsUntil(const scanFolders& user, std::string_view cmdlines, const emitFn& emit,

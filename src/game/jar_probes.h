@@ -35,8 +35,9 @@ void scanJars(const scanFolders& user, std::string_view cmdlines, const emitFn& 
               const std::vector<std::string>& gameFolders = {}, std::chrono::milliseconds limit = toolTimeLimit);
 
 // The same look in two parts, which together read what scanJars reads, each within its own limit:
-// the jars of gameInstallFolders(user), giving the keys of the files it took (read, or left at
-// the limit), and then the rest, which leaves those out.
+// the jars of gameInstallFolders(user), giving the keys of the files that it read to their end,
+// and then the rest, which leaves those out (a jar that the first part's limit met is read by the
+// second if the launch names it).
 std::set<std::string> scanInstalledJars(const scanFolders& user, const emitFn& emit,
                                         std::chrono::milliseconds limit = toolTimeLimit);
 void scanLaunchJars(const scanFolders& user, std::string_view cmdlines, const emitFn& emit,

@@ -205,6 +205,15 @@ TEST_F(ScanJars, TheLaunchHalfLeavesOutTheInstalledGamesJars) {
     scanLaunchJars(foldersFromEnvironment(), cmdlines, alone.emitter(), {}, {});
     EXPECT_EQ(alone.set(), (texts{"meteor (jar içeriği: agent.jar)", "~oyuna dışarıdan eklenmiş: agent.jar",
                                   "wurst (jar içeriği: Sodium.jar)"}));
+    // A jar that the first half's limit left unread is not taken from the launch's half: a game
+    // folder crowded with decoys would otherwise hide the client that the game runs.
+    findingLog cut;
+    const std::set<std::string> none = scanInstalledJars(foldersFromEnvironment(), cut.emitter(), std::chrono::milliseconds(0));
+    EXPECT_EQ(cut.set(), texts{});
+    EXPECT_EQ(none, std::set<std::string>{});
+    findingLog after;
+    scanLaunchJars(foldersFromEnvironment(), cmdlines, after.emitter(), {}, none);
+    EXPECT_EQ(after.set(), alone.set());
 }
 
 // Jars are read side by side: every client among many clean mods is found, each by its own jar.
