@@ -457,6 +457,36 @@ TEST(nativeLibraryOfTest, namesTheLibraryOfAWholeTable) {
         {{"Java_net_java_games_input_LinuxEventDevice_nOpen", "throwIOException", "newJObject"}, "JInput"},
         {{"JNI_OnLoad", "throwByName", "newJavaPointer"}, std::nullopt},
         {{"Java_org_lwjgl_system_MemoryUtil_nmemAlloc", "throwByName"}, std::nullopt},
+        // VLC's libraries: libvlc's API, libvlccore's prefixes and its few names without one (never
+        // those alone), a plugin's entry points under the ABI's suffix (a distribution's 64-bit time_t
+        // one too); one foreign name makes none of them.
+        {{"libvlc_new", "libvlc_media_player_play"}, "LibVLC"},
+        {{"vlc_object_create", "libvlc_InternalInit", "input_Control", "mdate", "VLC_Compiler"}, "LibVLC core"},
+        {{"vlc_entry__3_0_0f", "vlc_entry_copyright__3_0_0f", "vlc_entry_license__3_0_0f"}, "LibVLC plugin"},
+        {{"vlc_entry__3_0_0ft64", "vlc_entry_copyright__3_0_0ft64", "vlc_entry_license__3_0_0ft64"}, "LibVLC plugin"},
+        {{"mdate", "msleep"}, std::nullopt},
+        {{"vlc_entry__3_0_0f", "vlc_entry_license__3_0_0f", "startHook"}, std::nullopt},
+        {{"libvlc_new", "input_Control", "DllMain_Init"}, std::nullopt},
+        // Chromium's: JCEF's JNI methods, CEF's C API with Chromium's hooks beside it (never alone),
+        // chrome_elf's listed names only as they are spelt.
+        {{"Java_org_cef_CefApp_N_1Startup"}, "JCEF"},
+        {{"cef_initialize", "cef_shutdown", "SetCrashKeyValueImpl", "GetHandleVerifier"}, "CEF"},
+        {{"GetHandleVerifier", "IsCrashReportingEnabledImpl"}, std::nullopt},
+        {{"SetCrashKeyValueImpl"}, std::nullopt},
+        {{"SignalChromeElf", "DisableHook", "GetHandleVerifier"}, "chrome_elf"},
+        {{"SignalChromeElf", "DisableHookNow"}, std::nullopt},
+        {{"SignalChromeElf", "cef_initialize"}, std::nullopt},
+        {{"eglGetDisplay", "eglInitialize"}, "ANGLE"},
+        {{"glActiveTexture", "glBlitFramebufferANGLE", "EGL_GetDisplay"}, "ANGLE"},
+        {{"glActiveTexture", "glowHook"}, std::nullopt},
+        // JavaCPP's: its base library's named hooks, a preset's JNI methods and function pointers'
+        // callbacks; the hook of another name is none.
+        {{"JNI_OnLoad_jnijavacpp", "JNI_OnUnload_jnijavacpp", "Java_org_bytedeco_javacpp_Pointer_allocate"}, "JavaCPP"},
+        {{"JNI_OnLoad", "Java_org_bytedeco_ffmpeg_global_avutil_av_1malloc",
+          "JavaCPP_org_bytedeco_ffmpeg_avutil_Callback_1Pointer_1int_1String_1Pointer_allocate_callback"},
+         "JavaCPP"},
+        {{"JNI_OnLoad", "JNI_OnLoad_jnihook"}, std::nullopt},
+        {{"JavaCPP_init"}, std::nullopt},
     };
     for (const auto& [exports, library] : cases) {
         EXPECT_EQ(nativeLibraryOf(exports), library) << (exports.empty() ? "" : exports.front());

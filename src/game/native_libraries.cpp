@@ -63,8 +63,14 @@ const std::vector<javaNative> javaNatives{
     // and the FFmpeg and LAME builds it binds (avutil-ttv-51.dll, swresample-ttv-0.dll,
     // libmp3lame-ttv.dll: FFmpeg's libavutil/*.h "av_" and libswresample/swresample.h "swr_"; LAME's
     // include/lame.h "lame_", "hip_", "id3tag_").
+    // FFmpeg's own libraries, as JavaCPP's FFmpeg preset ships them too, also export their libraries'
+    // private "avpriv_" functions, libavformat's I/O "avio_" and libavcodec's avsubtitle_free (Debian
+    // bookworm's libavutil57, libavcodec59, libavformat59, libswscale6 and libswresample4 5.1.9, nm -D).
     {"Twitch SDK", {"Java_tv_twitch_"}, {}},
-    {"FFmpeg", {"av_", "avutil_", "swr_", "swresample_", "avcodec_", "avformat_", "sws_", "swscale_"}, {}},
+    {"FFmpeg",
+     {"av_", "avutil_", "swr_", "swresample_", "avcodec_", "avformat_", "sws_", "swscale_", "avpriv_", "avio_"},
+     {},
+     {"avsubtitle_free"}},
     {"LAME", {"lame_", "hip_", "id3tag_", "get_lame_", "get_psy_version"}, {}},
     // Discord's presence library and its Game SDK, loaded by mods through JNA (discord/discord-rpc:
     // include/discord_rpc.h, Discord_*; the Game SDK's c/discord_game_sdk.h, DiscordCreate).
@@ -87,13 +93,72 @@ const std::vector<javaNative> javaNatives{
     {"lz4-java", {"Java_net_jpountz_"}, {}},
     {"snappy-java", {"Java_org_xerial_snappy_"}, {}},
     {"Brotli4j", {"Java_com_aayushatharva_brotli4j_"}, {}},
-    // Chromium in the game (MCEF and the mods that show web pages): JCEF's jcef.dll
-    // (chromiumembedded/java-cef: native/*.cpp, Java_org_cef_*) and CEF's libcef (include/capi/*.h, "cef_").
+    // Chromium in the game: MCEF (CinemaMod/mcef@9212c014: common/src/main/java/com/cinemamod/mcef/mixins/
+    // CefDownloadMixin.java) downloads CinemaMod/java-cef@a78e832f's build into the game folder's
+    // mods/mcef-libraries/<platform>, whose java/org/cef/CefApp.java loads d3dcompiler_47.dll,
+    // libGLESv2.dll, libEGL.dll, chrome_elf.dll, libcef.dll and jcef.dll from there, libcef.so and
+    // libjcef.so on Linux. JCEF's natives are its classes' JNI methods (native/*.h, Java_org_cef_*).
     {"JCEF", {"Java_org_cef_"}, {}},
-    {"CEF", {"cef_"}, {}},
-    // LibVLC for video in the game (WaterMedia): libvlc.dll's "libvlc_" API and its plugins' entry
-    // points (videolan/vlc: include/vlc/libvlc*.h; include/vlc_plugin.h, vlc_entry__*).
-    {"LibVLC", {"libvlc_", "vlc_entry"}, {}},
+    // CEF's libcef exports its C API (chromiumembedded/cef@2197e2d6, the last with its C API headers
+    // checked in: include/capi/*.h, include/internal/*.h and libcef/common/base_impl.cc, every
+    // CEF_EXPORT function "cef_"), its crash reporter's two hooks on Windows (libcef/common/
+    // crash_reporter_client.cc) and the handle verifier that every Windows module linking Chromium's
+    // base exports (chromium/chromium@004202dd: base/win/scoped_handle_verifier.cc).
+    {"CEF", {"cef_"}, {}, {"SetCrashKeyValueImpl", "IsCrashReportingEnabledImpl", "GetHandleVerifier"}},
+    // Chromium's chrome_elf.dll, which libcef.dll loads beside it: the whole list of its module
+    // definition file (chromium/chromium@3c6f979e: chrome/chrome_elf/chrome_elf.def) and base's handle
+    // verifier.
+    {"chrome_elf",
+     {},
+     {},
+     {},
+     {"CrashForException_ExportThunk", "DumpHungProcessWithPtype_ExportThunk", "GetCrashpadDatabasePath_ExportThunk",
+      "ClearReportsBetween_ExportThunk", "GetCrashReports_ExportThunk", "InjectDumpForHungInput_ExportThunk",
+      "RequestSingleCrashUpload_ExportThunk", "SetUploadConsent_ExportThunk", "GetUploadConsent_ExportThunk",
+      "GetProductInfo_ExportThunk", "SetMetricsClientId", "DumpProcessWithoutCrash", "GetUserDataDirectoryThunk",
+      "IsTemporaryUserDataDirectoryCreatedForHeadless", "SignalChromeElf", "SignalInitializeCrashReporting",
+      "IsExtensionPointDisableSet", "GetInstallDetailsPayload", "GetModulePath", "IsBrowserProcess", "DrainLog",
+      "RegisterLogNotification", "GetBlockedModulesCount", "GetUniqueBlockedModulesCount", "DisableHook",
+      "GetApplyHookResult", "IsThirdPartyInitialized", "GetHandleVerifier"}},
+    // ANGLE, Chromium's OpenGL ES, which CefApp.java loads into the game on Windows too: libEGL.dll's EGL
+    // API (google/angle@926b43e7: src/libEGL/libEGL_autogen.def, "egl") and libGLESv2.dll's OpenGL ES
+    // and the EGL entry points it gives libEGL (@028bb1cb: src/libGLESv2/libGLESv2_autogen.def, "gl"
+    // and "EGL_").
+    {"ANGLE", {"gl", "egl", "EGL_"}, {}},
+    // VLC for video in the game: WaterMedia (WaterMediaTeam/watermedia@0c6a977b, 2.1.18: src/main/java/
+    // org/watermedia/api/player/PlayerAPI.java) unpacks VLC 3.0's libvlc.dll, libvlccore.dll and
+    // plugins (videolan/version.cfg: 3.0.18) into java.io.tmpdir's watermedia\videolan (loaders/
+    // *Loader.java, tempDir), and on Linux finds the system's VLC (WaterMediaTeam/videolan-natives:
+    // discovery/environments/LinuxEnvironment.java). libvlc and libvlccore export exactly their symbol
+    // files (videolan/vlc-3.0@e30973a4: lib/libvlc.sym, every name "libvlc_"; src/libvlccore.sym, by
+    // its prefixes and the few names without one; lib/Makefile.am and src/Makefile.am,
+    // -export-symbols), as Debian's libvlc5 and libvlccore9 3.0.24 do (nm -D). A plugin exports only its
+    // entry point and its two metadata functions under the module ABI's suffix (modules/common.am,
+    // -export-symbols-regex ^vlc_entry; include/vlc_plugin.h, MODULE_SYMBOL 3_0_0f, vlc_module_begin
+    // and VLC_METADATA_EXPORTS), "3_0_0ft64" where a distribution rebuilt VLC with a 64-bit time_t:
+    // the plugins' row before libvlccore's, whose "vlc_" holds their names too.
+    {"LibVLC", {"libvlc_"}, {}},
+    {"LibVLC plugin",
+     {},
+     {},
+     {},
+     {"vlc_entry__3_0_0f", "vlc_entry_copyright__3_0_0f", "vlc_entry_license__3_0_0f", "vlc_entry__3_0_0ft64",
+      "vlc_entry_copyright__3_0_0ft64", "vlc_entry_license__3_0_0ft64"}},
+    {"LibVLC core",
+     {"vlc_", "libvlc_", "input_", "playlist_", "picture_", "aout_", "config_", "filter_", "vout_", "httpd_", "var_",
+      "sout_", "block_", "module_", "net_", "text_", "video_", "vlm_", "subpicture_", "spu_", "date_", "update_",
+      "demux_", "decoder_", "addons_", "xml_", "image_", "es_", "addon_", "sdp_", "fingerprinter_", "plane_", "intf_",
+      "access_"},
+     {},
+     {"AddMD5", "EndMD5", "FromCharset", "GetLang_1", "GetLang_2B", "GetLang_2T", "InitMD5", "mdate", "msleep", "mwait",
+      "NTPtime64", "secstotimestr", "ToCharset", "us_asprintf", "us_atof", "us_strtod", "us_strtof", "us_vasprintf",
+      "utf8_fprintf", "utf8_vfprintf", "VLC_CompileBy", "VLC_CompileHost", "VLC_Compiler"}},
+    // JavaCPP's natives (bytedeco/javacpp@179308d5, 1.5.13: src/main/java/org/bytedeco/javacpp/tools/
+    // Generator.java and Builder.java): jnijavacpp with JNI_OnLoad_jnijavacpp, each preset's
+    // jni<preset> with JNI_OnLoad, the JNI methods of their org.bytedeco classes and the callbacks of
+    // their function pointers, "JavaCPP_" + the class's JNI name; Loader.java unpacks them into
+    // ~/.javacpp/cache/<jar>/<folder in the jar>.
+    {"JavaCPP", {"Java_org_bytedeco_", "JavaCPP_org_bytedeco_"}, {"jnijavacpp"}},
     // Last, as its packages hold JNA's (com.sun.jna): the Java runtime's own libraries, wherever the runtime was unpacked: HotSpot's jvm.dll/libjvm.so
     // (openjdk/jdk: src/hotspot/share/include/jvm.h JVM_*, jni.h JNI_CreateJavaVM, jio_*, the
     // serviceability agent's gHotSpotVM* tables in src/hotspot/share/runtime/vmStructs.cpp), the
@@ -148,11 +213,12 @@ std::optional<std::string_view> nativeLibraryOf(const std::vector<std::string>& 
                                               [&](std::string_view p) { return hasPrefix(name, p); });
             const bool hook = isJniHook(name, row);
             const bool helper = std::find(row.helpers.begin(), row.helpers.end(), name) != row.helpers.end();
-            if (!prefixed && !hook && !helper) {
+            const bool whole = std::find(row.names.begin(), row.names.end(), name) != row.names.end();
+            if (!prefixed && !hook && !helper && !whole) {
                 all = false;
                 break;
             }
-            own = own || prefixed || (hook && namedHook(name));
+            own = own || prefixed || whole || (hook && namedHook(name));
         }
         if (all && own) return row.library;
     }

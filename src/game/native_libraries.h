@@ -21,13 +21,16 @@ struct javaNative {
     // The C helpers of its own sources that a Linux build exports too (a .so exports every function
     // it does not hide): allowed beside the entry points, never one alone.
     std::vector<std::string_view> helpers = {};
+    // The whole names of a library whose sources list every export (a module definition file, a
+    // plugin's fixed entry points): entry points as the prefixes' are, but only as they are spelt.
+    std::vector<std::string_view> names = {};
 };
 extern const std::vector<javaNative> javaNatives;
 // The row of the Java runtime's own libraries, which count only inside the game's runtime.
 inline constexpr std::string_view javaRuntimeLibrary = "Java runtime";
 
-// The library whose native these exports are: every export carries one row's prefix or is a JNI
-// load hook (JNI_OnLoad, JNI_OnUnload, or the row's own named ones), and at least one is not a bare
+// The library whose native these exports are: every export carries one row's prefix, is one of its
+// whole names or is a JNI load hook (JNI_OnLoad, JNI_OnUnload, or the row's own named ones), and at least one is not a bare
 // hook. Nothing for an empty table, for a table that mixes libraries or holds a foreign name, and
 // for a bare JNI_OnLoad (any JNI library has one).
 std::optional<std::string_view> nativeLibraryOf(const std::vector<std::string>& exports);
