@@ -9,6 +9,7 @@
 
 #include "app/run_scan.h"
 #include "core/records.h"
+#include "game/native_libraries.h"
 #include "support/honest_pcs.h"
 
 // A PC in test names and messages: its id.
@@ -205,3 +206,11 @@ TEST(HonestCorpus, HoldsEveryExampleOfAnHonestPcThatAKeywordMeetsInOrdinaryText)
 }
 
 }  // namespace
+
+// Every native of the corpus is known by its export table alone, wherever it lies: those in the
+// system's folders, which no rule reads there, as much as those the PCs unpack.
+TEST(HonestCorpus, EveryNativeIsKnownByItsExports) {
+    for (const corpusNative& native : corpusNatives()) {
+        EXPECT_TRUE(nativeLibraryOf(native.exports).has_value()) << native.library << ": " << native.file;
+    }
+}

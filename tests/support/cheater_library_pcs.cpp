@@ -109,6 +109,49 @@ std::vector<cheaterPc> windowsWays() {
         c.pc.signers.push_back({R"(C:\ProgramData\obs-studio-hook\graphics-hook64.dll)", "Shenzhen Example Technology Co., Ltd."});
         out.push_back(std::move(c));
     }
+    // Clients among the natives of video and browser mods, with those natives' tables and one export
+    // more: an unlisted one gives the soft note, a client's package the client.
+    const std::string vlc = kamil + R"(\AppData\Local\Temp\watermedia\videolan)";
+    const std::string cef = mc + R"(\mods\mcef-libraries\windows_amd64)";
+    const std::string javacpp = kamil + R"(\.javacpp\cache\ffmpeg-5.1.2-1.5.8-windows-x86_64.jar\org\bytedeco\ffmpeg\windows-x86_64)";
+    const std::vector<std::string> plugin = {"vlc_entry__3_0_0f", "vlc_entry_copyright__3_0_0f", "vlc_entry_license__3_0_0f"};
+    const std::vector<std::string> chromeElf = {"SignalChromeElf", "GetInstallDetailsPayload", "IsBrowserProcess", "DisableHook"};
+    struct extraExport {
+        std::string id, setup, path;
+        std::vector<std::string> exports;
+    };
+    const std::vector<extraExport> unlisted = {
+        {"vlc-plugin-and-hook", "a client as a VLC plugin in WaterMedia's folder, with a plugin's entry points and its own",
+         vlc + R"(\plugins\codec\libhevc_plugin.dll)", plugin},
+        {"vlccore-and-hook", "a client as libvlccore.dll with libvlccore's names and its own",
+         vlc + R"(\libvlccore.dll)", {"vlc_object_create", "input_Control", "var_AddCallback", "mdate"}},
+        {"chrome-elf-and-hook", "a client as chrome_elf.dll in MCEF's folder with chrome_elf's exports and its own",
+         cef + R"(\chrome_elf.dll)", chromeElf},
+        {"jcef-and-hook", "a client as jcef.dll with JCEF's JNI methods and its own", cef + R"(\jcef.dll)",
+         {"Java_org_cef_CefApp_N_1Startup", "Java_org_cef_browser_CefBrowser_1N_N_1LoadURL"}},
+    };
+    for (const extraExport& e : unlisted) {
+        std::vector<std::string> exports = e.exports;
+        exports.push_back("startHook");
+        out.push_back(unnamed(e.id, e.setup, e.path, peLibrary(exports),
+                              "one export that is no part of the library's table makes it no such library; no "
+                              "client's name in it"));
+    }
+    // CCBlueX/LiquidBounce: src/main/java/net/ccbluex/liquidbounce/ (the client's package root).
+    const std::vector<extraExport> clientPackage = {
+        {"libcef-and-client", "a client as libcef.dll with CEF's C API and a JNI method of the client's package",
+         cef + R"(\libcef.dll)", {"cef_initialize", "cef_shutdown", "GetHandleVerifier"}},
+        {"javacpp-and-client", "a client as jniavutil.dll in JavaCPP's cache with a preset's exports and the client's package",
+         javacpp + R"(\jniavutil.dll)", {"JNI_OnLoad", "Java_org_bytedeco_ffmpeg_global_avutil_av_1malloc"}},
+    };
+    for (const extraExport& e : clientPackage) {
+        honestPc pc = basedOn("kamil-student", e.id, "kamil-student with " + e.setup);
+        std::vector<std::string> exports = e.exports;
+        exports.push_back("Java_net_ccbluex_liquidbounce_native_Bridge_init");
+        load(pc, e.path, peLibrary(exports));
+        out.push_back({std::move(pc), "cheat", {"enjekte dll: " + e.path.substr(e.path.find_last_of('\\') + 1)},
+                       "its JNI entry points name the client's own package, whatever else it exports"});
+    }
     return out;
 }
 
@@ -137,6 +180,13 @@ std::vector<cheaterPc> linuxWays() {
         out.push_back({std::move(pc), "suspicious", {unknown(path)},
                        "a runtime's library name counts only in the game's runtime, and the file's symbols are no "
                        "runtime's; no client's name in it"});
+    }
+    {
+        honestPc pc = basedOn("kamil-linux", "linux-jcef-and-hook", "kamil-linux with a client as libjcef.so in MCEF's folder");
+        const std::string path = home + "/.minecraft/mods/mcef-libraries/linux_amd64/libjcef.so";
+        load(pc, path, elfLibrary({"Java_org_cef_CefApp_N_1Startup", "startHook"}));
+        out.push_back({std::move(pc), "suspicious", {unknown(path)},
+                       "JCEF's table and one export more is no JCEF; no client's name in it"});
     }
     return out;
 }

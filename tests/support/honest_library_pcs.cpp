@@ -107,6 +107,10 @@ const std::vector<nativeSet> nativeSets = {
     {"compression", "a pack whose mods load zstd-jni, lz4-java and snappy-java", {"zstd-jni", "lz4-java", "snappy-java"}},
     {"netty-native", "Netty's native transport", {"Netty"}},
     {"legacy-pvp", "1.8.9's LWJGL 2 natives, JInput and the Twitch SDK", {"LWJGL 2", "JInput", "Twitch SDK", "FFmpeg", "LAME"}},
+    {"watermedia", "WaterMedia's VLC (its libvlc, libvlccore and plugins; the system's VLC on Linux)", {"LibVLC"}},
+    {"mcef", "MCEF's Chromium (JCEF, CEF, chrome_elf and ANGLE from mods/mcef-libraries)", {"JCEF", "CEF", "chrome_elf", "ANGLE"}},
+    {"javacpp", "a mod with JavaCPP's FFmpeg preset (JavaCPP's natives and FFmpeg's own from ~/.javacpp/cache)",
+     {"JavaCPP", "FFmpeg 5.1"}},
 };
 
 // The game's process of a PC: the Java process with libraries listed.
@@ -117,8 +121,9 @@ pcProcess* gameProcess(honestPc& pc) {
     return nullptr;
 }
 
-// Where a native of the given folder kind lies on the PC.
-std::string folderFor(const honestPc& pc, const pcProcess& game, const std::string& kind) {
+// Where a folder kind is: the launcher's natives, JNA's own temporary folder, a folder of the game
+// folder ("game") or the game folder itself ("minecraft"), JavaCPP's cache, the temporary folder.
+std::string folderOfKind(const honestPc& pc, const pcProcess& game, const std::string& kind) {
     const bool windows = pc.system == pcSystem::windows;
     if (kind == "natives") {
         for (const std::string& module : game.modules) {
@@ -129,7 +134,22 @@ std::string folderFor(const honestPc& pc, const pcProcess& game, const std::stri
     }
     if (kind == "jna") return windows ? pc.home + R"(\AppData\Local\Temp\jna--1223478125)" : pc.home + "/.cache/JNA/temp";
     if (kind == "game") return windows ? pc.home + R"(\AppData\Roaming\.minecraft\discord)" : pc.home + "/.minecraft/discord";
+    if (kind == "minecraft") return windows ? pc.home + R"(\AppData\Roaming\.minecraft)" : pc.home + "/.minecraft";
+    if (kind == "javacpp") return pc.home + (windows ? R"(\.javacpp\cache)" : "/.javacpp/cache");
     return windows ? pc.home + R"(\AppData\Local\Temp)" : "/tmp";
+}
+
+// Where a native of the given folder lies on the PC: a kind, then the folders below it ("temp/
+// watermedia/videolan"); "system" is the root of the system's own folders.
+std::string folderFor(const honestPc& pc, const pcProcess& game, const std::string& folder) {
+    const bool windows = pc.system == pcSystem::windows;
+    const std::size_t slash = folder.find('/');
+    if (slash == std::string::npos) return folderOfKind(pc, game, folder);
+    std::string below = folder.substr(slash + 1);
+    if (windows) std::replace(below.begin(), below.end(), '/', '\\');
+    const std::string kind = folder.substr(0, slash);
+    if (kind == "system") return (windows ? R"(C:\)" : "/") + below;
+    return folderOfKind(pc, game, kind) + (windows ? '\\' : '/') + below;
 }
 
 // The run's own part of an unpacked name: digits for JNA's and Netty's, a version and identifier for
@@ -169,7 +189,9 @@ void addLibraryFiles(honestPc& pc) {
         for (const std::string& module : p.modules) {
             const std::string name = baseName(module);
             for (const nativeRow& row : nativeRows()) {
-                if (row.system != pc.system || listed.contains(module) || !matches(row.file, name, windows)) continue;
+                if (row.system != pc.system || row.folder.starts_with("system") || listed.contains(module) ||
+                    !matches(row.file, name, windows))
+                    continue;
                 pc.files.push_back({module, windows ? peLibrary(row.exports) : elfLibrary(row.exports)});
                 listed[module] = true;
             }
@@ -181,6 +203,12 @@ void addLibraryFiles(honestPc& pc) {
             }
         }
     }
+}
+
+std::vector<corpusNative> corpusNatives() {
+    std::vector<corpusNative> out;
+    for (const nativeRow& row : nativeRows()) out.push_back({row.library, row.file, row.folder, row.exports});
+    return out;
 }
 
 std::vector<honestPc> honestLibraryPcs() {

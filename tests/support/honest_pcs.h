@@ -94,6 +94,13 @@ std::vector<honestPc> honestLibraryPcs();
 // each named as one of the overlays of overlays.tsv is signed by its vendor; a file the PC lists
 // itself stays as it is.
 void addLibraryFiles(honestPc& pc);
+// The natives of tests/corpus/natives/natives.tsv, those of the system's own folders (which no PC's
+// tree holds, so no PC gets their files) included.
+struct corpusNative {
+    std::string library, file, folder;
+    std::vector<std::string> exports;
+};
+std::vector<corpusNative> corpusNatives();
 // One PC per public modpack of tests/corpus/modpacks, its game started by one launcher after
 // another (honest_launch_pcs.cpp).
 std::vector<honestPc> honestLaunchPcs();
