@@ -50,7 +50,7 @@ struct probeResults {
     findingSet walked;
     bool walksBeside = false;  // the walks run in their own task, not in the third step
 #if VELMORA_DEEP_CHECKS
-    std::set<std::string> installedJars;  // the installed game's jars that the walks read
+    installedJarKeys installedJars;  // the installed game's jars that the walks listed
     findingSet inMemory;  // the memory probe's findings, from its own task
     std::jthread memory;  // declared last: joined before the findings go
 #endif

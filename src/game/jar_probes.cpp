@@ -52,12 +52,21 @@ bool inside(const std::string& path, const std::string& folder) {
     return next == '/' || next == '\\' || folder.back() == '/' || folder.back() == '\\';
 }
 
-// The jars to inspect, each once, in the order they were found.
+// The jars to inspect, each once, in the order they were found; those whose keys are held come
+// after all the others (inOrder).
 struct jarList {
     std::vector<std::string> paths;
     std::set<std::string> seen;
+    std::set<std::string> held;
+    std::vector<std::string> last;
     void add(const std::string& path) {
-        if (seen.insert(pathKey(path)).second) paths.push_back(path);
+        const std::string key = pathKey(path);
+        if (seen.insert(key).second) (held.contains(key) ? last : paths).push_back(path);
+    }
+    std::vector<std::string> inOrder() const {
+        std::vector<std::string> all = paths;
+        all.insert(all.end(), last.begin(), last.end());
+        return all;
     }
     void addWalk(const std::string& folder) {
         walkTree(folder, [this](const walkEntry& entry) {
@@ -111,24 +120,24 @@ std::vector<char> inspectAll(const std::vector<std::string>& paths, const emitFn
     return read;
 }
 
-// The keys of the installed game's jars that were read to their end: one that the limit met is the
-// launch's half to read within its own limit, if the launch names it.
-std::set<std::string> installedJarsUntil(const scanFolders& user, const emitFn& emit, zipClock::time_point deadline) {
+// The installed game's jars, and which of them were read to their end before deadline.
+installedJarKeys installedJarsUntil(const scanFolders& user, const emitFn& emit, zipClock::time_point deadline) {
     jarList jars;
     for (const std::string& folder : gameInstallFolders(user)) jars.addWalk(folder);
     const std::vector<char> read = inspectAll(jars.paths, emit, deadline);
-    std::set<std::string> keys;
-    for (std::size_t i = 0; i < jars.paths.size(); ++i) {
-        if (read[i]) keys.insert(pathKey(jars.paths[i]));
-    }
+    installedJarKeys keys;
+    for (std::size_t i = 0; i < jars.paths.size(); ++i) (read[i] ? keys.read : keys.unread).insert(pathKey(jars.paths[i]));
     return keys;
 }
 
 void launchJarsUntil(const scanFolders& user, std::string_view cmdlines, const emitFn& emit,
-                     const std::vector<std::string>& gameFolders, const std::set<std::string>& inspected,
+                     const std::vector<std::string>& gameFolders, const installedJarKeys& installed,
                      zipClock::time_point deadline) {
+    // The installed game's jars that were read are left out; those that its limit met are read after
+    // the launch's own, so that a game folder crowded with jars delays no agent or library.
     jarList jars;
-    jars.seen = inspected;
+    jars.seen = installed.read;
+    jars.held = installed.unread;
     for (const std::string& folder : gameFolders) jars.addWalk(joinPath({folder, "mods"}));
 
     std::string namedGameDir = argValue(cmdlines, "--gameDir");
@@ -228,8 +237,7 @@ void launchJarsUntil(const scanFolders& user, std::string_view cmdlines, const e
         }
     }
 
-    // The jars of the installed game that were read already are in jars.seen, and not read again.
-    inspectAll(jars.paths, emit, deadline);
+    inspectAll(jars.inOrder(), emit, deadline);
 }
 
 }  // namespace
@@ -255,14 +263,14 @@ std::vector<std::string> outsideFolders(const scanFolders& user) {
     return folders;
 }
 
-std::set<std::string> scanInstalledJars(const scanFolders& user, const emitFn& emit, std::chrono::milliseconds limit) {
+installedJarKeys scanInstalledJars(const scanFolders& user, const emitFn& emit, std::chrono::milliseconds limit) {
     return installedJarsUntil(user, emit, zipClock::now() + limit);
 }
 
 void scanLaunchJars(const scanFolders& user, std::string_view cmdlines, const emitFn& emit,
-                    const std::vector<std::string>& gameFolders, const std::set<std::string>& inspected,
+                    const std::vector<std::string>& gameFolders, const installedJarKeys& installed,
                     std::chrono::milliseconds limit) {
-    launchJarsUntil(user, cmdlines, emit, gameFolders, inspected, zipClock::now() + limit);
+    launchJarsUntil(user, cmdlines, emit, gameFolders, installed, zipClock::now() + limit);
 }
 
 void scanJars(const scanFolders& user, std::string_view cmdlines, const emitFn& emit,

@@ -35,11 +35,15 @@ void scanJars(const scanFolders& user, std::string_view cmdlines, const emitFn& 
               const std::vector<std::string>& gameFolders = {}, std::chrono::milliseconds limit = toolTimeLimit);
 
 // The same look in two parts, which together read what scanJars reads, each within its own limit:
-// the jars of gameInstallFolders(user), giving the keys of the files that it read to their end,
-// and then the rest, which leaves those out (a jar that the first part's limit met is read by the
-// second if the launch names it).
-std::set<std::string> scanInstalledJars(const scanFolders& user, const emitFn& emit,
-                                        std::chrono::milliseconds limit = toolTimeLimit);
+// the jars of gameInstallFolders(user), giving the keys of the files it listed, and then the rest.
+// The second leaves out the jars that the first read to its end and reads those that the first
+// part's limit met (where the launch names them) after its own.
+struct installedJarKeys {
+    std::set<std::string> read;
+    std::set<std::string> unread;  // cut short by the limit, or never opened
+};
+installedJarKeys scanInstalledJars(const scanFolders& user, const emitFn& emit,
+                                   std::chrono::milliseconds limit = toolTimeLimit);
 void scanLaunchJars(const scanFolders& user, std::string_view cmdlines, const emitFn& emit,
-                    const std::vector<std::string>& gameFolders, const std::set<std::string>& inspected,
+                    const std::vector<std::string>& gameFolders, const installedJarKeys& installed,
                     std::chrono::milliseconds limit = toolTimeLimit);

@@ -188,16 +188,17 @@ TEST_F(ScanJars, ClientsHiddenInsideLegitimateLookingJarsAreFound) {
 }
 
 // The look in its two halves: the installed game's jars first, then the launch's, which leaves out
-// what the first half took (here the class path names the same mod again).
+// what the first half read (here the class path names the same mod again).
 TEST_F(ScanJars, TheLaunchHalfLeavesOutTheInstalledGamesJars) {
     writeFile(at("roaming/.minecraft/mods/Sodium.jar"), wurstJar);
     writeFile(at("home/Downloads/agent.jar"), meteorJar);
     const std::string cmdlines = "javaw.exe \"-javaagent:" + path("home/Downloads/agent.jar") + "\" -cp " +
                                  path("roaming/.minecraft/mods/Sodium.jar") + " net.minecraft.client.main.Main";
     findingLog installed;
-    const std::set<std::string> inspected = scanInstalledJars(foldersFromEnvironment(), installed.emitter());
+    const installedJarKeys inspected = scanInstalledJars(foldersFromEnvironment(), installed.emitter());
     EXPECT_EQ(installed.set(), texts{"wurst (jar içeriği: Sodium.jar)"});
-    EXPECT_EQ(inspected.size(), 1u);
+    EXPECT_EQ(inspected.read.size(), 1u);
+    EXPECT_EQ(inspected.unread.size(), 0u);
     findingLog launch;
     scanLaunchJars(foldersFromEnvironment(), cmdlines, launch.emitter(), {}, inspected);
     EXPECT_EQ(launch.set(), (texts{"meteor (jar içeriği: agent.jar)", "~oyuna dışarıdan eklenmiş: agent.jar"}));
@@ -205,15 +206,18 @@ TEST_F(ScanJars, TheLaunchHalfLeavesOutTheInstalledGamesJars) {
     scanLaunchJars(foldersFromEnvironment(), cmdlines, alone.emitter(), {}, {});
     EXPECT_EQ(alone.set(), (texts{"meteor (jar içeriği: agent.jar)", "~oyuna dışarıdan eklenmiş: agent.jar",
                                   "wurst (jar içeriği: Sodium.jar)"}));
-    // A jar that the first half's limit left unread is not taken from the launch's half: a game
-    // folder crowded with decoys would otherwise hide the client that the game runs.
+    // A jar that the first half's limit met is the launch's to read, after the launch's own jars:
+    // a game folder crowded with decoys neither hides the client in it nor delays the agent.
     findingLog cut;
-    const std::set<std::string> none = scanInstalledJars(foldersFromEnvironment(), cut.emitter(), std::chrono::milliseconds(0));
+    const installedJarKeys unread = scanInstalledJars(foldersFromEnvironment(), cut.emitter(), std::chrono::milliseconds(0));
     EXPECT_EQ(cut.set(), texts{});
-    EXPECT_EQ(none, std::set<std::string>{});
+    EXPECT_EQ(unread.read.size(), 0u);
+    EXPECT_EQ(unread.unread.size(), 1u);
     findingLog after;
-    scanLaunchJars(foldersFromEnvironment(), cmdlines, after.emitter(), {}, none);
-    EXPECT_EQ(after.set(), alone.set());
+    scanLaunchJars(foldersFromEnvironment(), cmdlines, after.emitter(), {path("roaming/.minecraft")}, unread);
+    const std::vector<std::string> inOrder = {"~oyuna dışarıdan eklenmiş: agent.jar", "meteor (jar içeriği: agent.jar)",
+                                              "wurst (jar içeriği: Sodium.jar)"};
+    EXPECT_EQ(after.texts, inOrder);
 }
 
 // Jars are read side by side: every client among many clean mods is found, each by its own jar.
