@@ -49,6 +49,18 @@ kind asciiKind(unsigned char b) {
     return separator;
 }
 
+// A character's mark: what the folded text keeps of it besides its folded byte, so that its kind can
+// be told where a keyword is found. An ASCII character is its own mark; "İ" and the Kelvin sign
+// (upper-case letters) are marked 'A'; every other character beyond ASCII otherMark, or separatorMark
+// for punctuation and bytes that are not UTF-8.
+constexpr unsigned char separatorMark = 0x80;
+constexpr unsigned char otherMark = 0x81;
+
+kind kindOfMark(unsigned char mark) {
+    if (mark < 0x80) return asciiKind(mark);
+    return mark == otherMark ? other : separator;
+}
+
 bool letterOrDigit(kind k) { return k != separator; }
 
 // Whether a word boundary lies between characters a and b (c the one after b, separator past the end).
@@ -57,14 +69,14 @@ bool boundary(kind a, kind b, kind c) {
     return (a == lower && b == upper) || (a == upper && b == upper && c == lower);
 }
 
-// Whether keyword id, found at position i of the folded text (folded[i - 1] and kinds[i - 1] exist,
-// and kinds up to n), stands there by its rule.
-bool standsAt(std::size_t id, const unsigned char* folded, const std::uint8_t* kinds, std::size_t i, std::size_t n) {
+// Whether keyword id, found at position i of the folded text (folded[i - 1] and marks[i - 1] exist,
+// and marks up to n), stands there by its rule.
+bool standsAt(std::size_t id, const unsigned char* folded, const unsigned char* marks, std::size_t i, std::size_t n) {
     const std::string_view word = wordAt(id);
     const wordRule rule = ruleOf(word);
     if (rule == wordRule::anywhere) return true;
     const std::size_t end = i + word.size();
-    const auto at = [&](std::size_t p) { return p < n ? static_cast<kind>(kinds[p]) : separator; };
+    const auto at = [&](std::size_t p) { return p < n ? kindOfMark(marks[p]) : separator; };
     const bool endsWord = word.back() == ' ' || boundary(at(end - 1), at(end), at(end + 1));
     if (rule == wordRule::extension) {
         if (folded[i - 1] == '.' && endsWord) return true;
@@ -122,9 +134,9 @@ public:
 
     bool done() const { return i_ >= text_.size(); }
 
-    // Folds on from where the last call stopped until out is full or the text has ended; returns the
-    // new end of out.
-    std::size_t fill(unsigned char* out, std::uint8_t* kinds, std::size_t from, std::size_t capacity) {
+    // Folds on from where the last call stopped until out is full or the text has ended, each folded
+    // byte's mark at the same place of marks; returns the new end of out.
+    std::size_t fill(unsigned char* out, unsigned char* marks, std::size_t from, std::size_t capacity) {
         const unsigned char* in = bytes(text_);
         const std::size_t n = text_.size();
         std::size_t i = i_;
@@ -136,7 +148,7 @@ public:
                 std::memcpy(&v, in + i, 8);
                 if ((v & highBits) == 0) {
                     const std::uint64_t upperBits = (v + ones * (0x80 - 'A')) & ~(v + ones * (0x80 - 'Z' - 1)) & highBits;
-                    for (std::size_t k = 0; k < 8; ++k) kinds[w + k] = asciiKind(in[i + k]);
+                    std::memcpy(marks + w, in + i, 8);
                     v |= upperBits >> 2;
                     std::memcpy(out + w, &v, 8);
                     w += 8;
@@ -146,7 +158,7 @@ public:
             }
             const unsigned char b = in[i];
             if (b < 0x80) {
-                kinds[w] = asciiKind(b);
+                marks[w] = b;
                 out[w++] = static_cast<unsigned>(b - 'A') < 26u ? static_cast<unsigned char>(b + 32) : b;
                 ++i;
                 continue;
@@ -154,10 +166,10 @@ public:
             const bool valid = validUtf8At(text_, i);
             const char32_t c = decodeUtf8(text_, i);
             if (valid && (c == 0x130 || c == 0x212A)) {
-                kinds[w] = upper;
+                marks[w] = 'A';
                 out[w++] = c == 0x130 ? 'i' : 'k';
             } else {
-                kinds[w] = !valid || separatorRune(c) ? separator : other;
+                marks[w] = !valid || separatorRune(c) ? separatorMark : otherMark;
                 out[w++] = 0x80;
             }
         }
@@ -291,15 +303,15 @@ keywordHits keywordsIn(std::string_view text) {
     // of the next one and tested there.
     constexpr std::size_t blockSize = 16384;
     std::array<unsigned char, blockSize> block;
-    std::array<std::uint8_t, blockSize> kinds;
+    std::array<unsigned char, blockSize> marks;
     const std::size_t carry = idx.longest + 2;
     keywordFolder folder(text);
     foundSet found;
     block[0] = ' ';
-    kinds[0] = separator;
+    marks[0] = ' ';
     std::size_t kept = 1;
     for (;;) {
-        const std::size_t n = folder.fill(block.data(), kinds.data(), kept, block.size());
+        const std::size_t n = folder.fill(block.data(), marks.data(), kept, block.size());
         const bool last = folder.done();
         // The start positions tested in this block; a keyword is at least three bytes long.
         const std::size_t end = !last ? n - carry + 1 : n > 2 ? n - 2 : 1;
@@ -312,33 +324,33 @@ keywordHits keywordsIn(std::string_view text) {
                 if (found[id]) continue;
                 const std::string_view word = wordAt(id);
                 if (word.size() <= n - i && std::memcmp(data + i, word.data(), word.size()) == 0 &&
-                    standsAt(id, data, kinds.data(), i, n))
+                    standsAt(id, data, marks.data(), i, n))
                     found.set(id);
             }
         }
         if (last || found.all()) break;
         // The character before the next tested position, and the untested rest.
         std::memmove(block.data(), block.data() + end - 1, n - end + 1);
-        std::memmove(kinds.data(), kinds.data() + end - 1, n - end + 1);
+        std::memmove(marks.data(), marks.data() + end - 1, n - end + 1);
         kept = n - end + 1;
     }
     return hitsOf(found);
 }
 
 keywordHits keywordsInReference(std::string_view text) {
-    // One character per code point: its lower-cased form if ASCII (else 0x80) and its kind.
+    // One character per code point: its lower-cased form if ASCII (else 0x80) and its mark.
     std::string folded = " ";
-    std::vector<std::uint8_t> kinds = {separator};
+    std::vector<unsigned char> marks = {' '};
     for (std::size_t pos = 0; pos < text.size();) {
         const bool valid = validUtf8At(text, pos);
         const char32_t c = decodeUtf8(text, pos);
         const char32_t low = valid ? lowerRune(c) : replacementChar;
         if (low < 0x80) {
             folded += static_cast<char>(low);
-            kinds.push_back(c < 0x80 ? asciiKind(static_cast<unsigned char>(c)) : upper);
+            marks.push_back(c < 0x80 ? static_cast<unsigned char>(c) : 'A');
         } else {
             folded += '\x80';
-            kinds.push_back(!valid || separatorRune(c) ? separator : other);
+            marks.push_back(!valid || separatorRune(c) ? separatorMark : otherMark);
         }
     }
     const auto* data = bytes(folded);
@@ -347,7 +359,7 @@ keywordHits keywordsInReference(std::string_view text) {
         const std::string_view word = wordAt(id);
         for (std::size_t at = folded.find(word, 1); at != std::string::npos && !found[id];
              at = folded.find(word, at + 1)) {
-            if (standsAt(id, data, kinds.data(), at, folded.size())) found.set(id);
+            if (standsAt(id, data, marks.data(), at, folded.size())) found.set(id);
         }
     }
     return hitsOf(found);
