@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "sys/paths.h"
 #include "sys/sys.h"
 
 namespace {
@@ -44,10 +45,15 @@ TEST(RegistryHistoryOnWindows, TheSystemsRegPrintsTheLayoutReadHere) {
     ASSERT_TRUE(key.add("Store", "C:\\Program Files (x86)\\x    REG_SZ    y\\Nursultan.exe", "REG_BINARY", "53414350"));
     ASSERT_TRUE(key.add("Store", "C:\\Games\\empty.exe", "REG_DWORD", "0"));
 
+    const auto fileNames = [](const names& paths) {
+        names out;
+        for (const std::string& path : paths) out.push_back(winBase(path));
+        return out;
+    };
     EXPECT_EQ(recentDocNames(key.listing("RecentDocs")), names{"vape.jar"});
-    EXPECT_EQ(userAssistNames(key.listing("UserAssist")), names{"VapeLite.exe"});
+    EXPECT_EQ(fileNames(userAssistPaths(key.listing("UserAssist"))), names{"VapeLite.exe"});
     // Values in the order the registry keeps them (Wine's by name, Windows' as they were added).
-    const names store = compatStoreNames(key.listing("Store"));
+    const names store = fileNames(compatStorePaths(key.listing("Store")));
     EXPECT_EQ(std::set<std::string>(store.begin(), store.end()), (std::set<std::string>{"Nursultan.exe", "empty.exe"}));
     EXPECT_EQ(store.size(), 2u);
 }
