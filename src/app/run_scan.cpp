@@ -61,20 +61,21 @@ constexpr std::size_t walkTasks = 3;
 
 // The trace probes that only walk and list folders, and the deep look at the installed game's jars:
 // none needs a tool or an earlier result, and each reads folders of its own, so they run side by
-// side, the longest first, each one's findings kept apart and joined in this order.
+// side, each one's findings kept apart and joined in this order: the walks in the probes' order,
+// which decides where a finding that two of them give was first read (the jar look's are its own).
 void runWalks(const machine& m, const emitFn& emit, [[maybe_unused]] probeResults& out) {
     const std::vector<std::function<void(const emitFn&)>> walks = {
 #if VELMORA_DEEP_CHECKS
         [&](const emitFn& e) { out.installedJars = scanInstalledJars(m.folders(), e); },
 #endif
-        [&](const emitFn& e) { scanInstalls(m, e); },
         [&](const emitFn& e) { scanMinecraft(m, e); },
+        [&](const emitFn& e) { scanInstalls(m, e); },
         [&](const emitFn& e) { scanPrefetch(m, e); },
         [&](const emitFn& e) { scanRecycle(m, e); },
+        [&](const emitFn& e) { scanRecentFiles(m, e); },  // a file read on Linux; Windows names none
 #if VELMORA_DEEP_CHECKS
         [&](const emitFn& e) { scanRecycleNames(m, e); },
 #endif
-        [&](const emitFn& e) { scanRecentFiles(m, e); },  // a file read on Linux; Windows names none
     };
     std::vector<findingSet> found(walks.size());
     runJobs(walks.size(), walkTasks, [&](std::size_t i) { walks[i](found[i].emitter()); });

@@ -125,6 +125,9 @@ TEST_F(RunScan, StepsFindingsVerdictReportAndFinalUpdate) {
 #ifndef _WIN32
     writeFile(at("data/Trash/files/wurst/wurst.jar"), "");
     writeFile(at("data/Trash/info/x.jar.trashinfo"), "[Trash Info]\nPath=/home/steve/Slinky%20v2.jar\n");
+    // The same program among the files last opened: read before the trash's names.
+    writeFile(at("data/recently-used.xbel"), "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n"
+                                             "  <bookmark href=\"file:///home/steve/Slinky%20v2.jar\"/>\n</xbel>\n");
 #endif
 
     runScanWith(fake.seam(), recorder({false, "HTTP 503 bakım"}), scanOptions{.toolsAtOnce = 1});
@@ -172,9 +175,7 @@ TEST_F(RunScan, StepsFindingsVerdictReportAndFinalUpdate) {
                                       hist("novoline"), hist("liquidbounce")};
 #ifndef _WIN32
     expected.insert(hist("wurst"));
-#if VELMORA_DEEP_CHECKS
-    expected.insert(hist("slinky"));  // the original name recorded in the trash
-#endif
+    expected.insert(hist("slinky"));  // the files last opened, and the original name recorded in the trash
 #endif
     EXPECT_EQ(asSet(sent.findings), expected);
     EXPECT_EQ(sent.findings.size(), expected.size()) << "each finding once";
@@ -194,6 +195,9 @@ TEST_F(RunScan, StepsFindingsVerdictReportAndFinalUpdate) {
     expectRow("~autohotkey", "pencere", "ad: AutoHotkey Help");
     expectRow(hist("novoline"), "Prefetch", "ad: NOVOLINE.EXE-11223344.pf");
     expectRow(hist("vape lite"), "dosya", "ad: Vape Lite.lnk");
+#ifndef _WIN32
+    expectRow(hist("slinky"), "son dosyalar", "ad: Slinky v2.jar");
+#endif
 
     const gameResult game = [&] {
         findingLog ignored;
