@@ -487,6 +487,13 @@ TEST(nativeLibraryOfTest, namesTheLibraryOfAWholeTable) {
          "JavaCPP"},
         {{"JNI_OnLoad", "JNI_OnLoad_jnihook"}, std::nullopt},
         {{"JavaCPP_init"}, std::nullopt},
+        // FFmpeg's own libraries as its preset ships them: libavfilter's, libavdevice's, libpostproc's API
+        // and the private avpriv_ functions beside the public ones.
+        {{"avfilter_graph_alloc", "av_buffersink_get_frame", "avpriv_report_missing_feature"}, "FFmpeg"},
+        {{"avdevice_register_all", "postproc_version", "pp_postprocess"}, "FFmpeg"},
+        {{"avio_open", "avsubtitle_free"}, "FFmpeg"},
+        {{"av_malloc", "avfilterhook"}, std::nullopt},
+        {{"avsubtitle_free"}, std::nullopt},
     };
     for (const auto& [exports, library] : cases) {
         EXPECT_EQ(nativeLibraryOf(exports), library) << (exports.empty() ? "" : exports.front());

@@ -64,11 +64,14 @@ const std::vector<javaNative> javaNatives{
     // libmp3lame-ttv.dll: FFmpeg's libavutil/*.h "av_" and libswresample/swresample.h "swr_"; LAME's
     // include/lame.h "lame_", "hip_", "id3tag_").
     // FFmpeg's own libraries, as JavaCPP's FFmpeg preset ships them too, also export their libraries'
-    // private "avpriv_" functions, libavformat's I/O "avio_" and libavcodec's avsubtitle_free (Debian
-    // bookworm's libavutil57, libavcodec59, libavformat59, libswscale6 and libswresample4 5.1.9, nm -D).
+    // private "avpriv_" functions, libavformat's I/O "avio_", libavfilter's, libavdevice's and
+    // libpostproc's API and libavcodec's avsubtitle_free (Debian bookworm's libavutil57, libavcodec59,
+    // libavformat59, libavfilter8, libavdevice59, libpostproc56, libswscale6 and libswresample4 5.1.9,
+    // nm -D).
     {"Twitch SDK", {"Java_tv_twitch_"}, {}},
     {"FFmpeg",
-     {"av_", "avutil_", "swr_", "swresample_", "avcodec_", "avformat_", "sws_", "swscale_", "avpriv_", "avio_"},
+     {"av_", "avutil_", "swr_", "swresample_", "avcodec_", "avformat_", "sws_", "swscale_", "avpriv_", "avio_",
+      "avfilter_", "avdevice_", "postproc_", "pp_"},
      {},
      {"avsubtitle_free"}},
     {"LAME", {"lame_", "hip_", "id3tag_", "get_lame_", "get_psy_version"}, {}},
@@ -106,8 +109,9 @@ const std::vector<javaNative> javaNatives{
     // base exports (chromium/chromium@004202dd: base/win/scoped_handle_verifier.cc).
     {"CEF", {"cef_"}, {}, {"SetCrashKeyValueImpl", "IsCrashReportingEnabledImpl", "GetHandleVerifier"}},
     // Chromium's chrome_elf.dll, which libcef.dll loads beside it: the whole list of its module
-    // definition file (chromium/chromium@3c6f979e: chrome/chrome_elf/chrome_elf.def) and base's handle
-    // verifier.
+    // definition file (chromium/chromium@3c6f979e and @61169ed3: chrome/chrome_elf/chrome_elf.def; the
+    // IsCrashUploadEnabled_ExportThunk of another release's, as ccjuuc/chromium@dfc2c67b holds it) and
+    // base's handle verifier.
     {"chrome_elf",
      {},
      {},
@@ -119,7 +123,7 @@ const std::vector<javaNative> javaNatives{
       "IsTemporaryUserDataDirectoryCreatedForHeadless", "SignalChromeElf", "SignalInitializeCrashReporting",
       "IsExtensionPointDisableSet", "GetInstallDetailsPayload", "GetModulePath", "IsBrowserProcess", "DrainLog",
       "RegisterLogNotification", "GetBlockedModulesCount", "GetUniqueBlockedModulesCount", "DisableHook",
-      "GetApplyHookResult", "IsThirdPartyInitialized", "GetHandleVerifier"}},
+      "GetApplyHookResult", "IsThirdPartyInitialized", "IsCrashUploadEnabled_ExportThunk", "GetHandleVerifier"}},
     // ANGLE, Chromium's OpenGL ES, which CefApp.java loads into the game on Windows too: libEGL.dll's EGL
     // API (google/angle@926b43e7: src/libEGL/libEGL_autogen.def, "egl") and libGLESv2.dll's OpenGL ES
     // and the EGL entry points it gives libEGL (@028bb1cb: src/libGLESv2/libGLESv2_autogen.def, "gl"
