@@ -15,6 +15,7 @@
 #include "sys/file_reader.h"
 #include "scan/trace_probes.h"
 #include "sys/files.h"
+#include "sys/links.h"
 #include "sys/paths.h"
 #include "sys/sys.h"
 
@@ -146,7 +147,7 @@ void launchJarsUntil(const scanFolders& user, std::string_view cmdlines, const e
 
     // The game starts in its game folder, so a relative path in its arguments lies there.
     const auto resolve = [&gameDir](std::string_view named) {
-        return isAbsolute(named) ? cleanPath(named) : joinPath({gameDir, named});
+        return isAbsolute(named) ? openedPath("", named) : openedPath(gameDir, named);
     };
     // What the launch brings: its command lines' code and their argument files' (one of which may
     // name the game folder too).

@@ -145,6 +145,18 @@ TEST_F(ScanJars, LinkedModsFoldersAndInstancesAreInspectedWhereTheyLead) {
     scanJars(foldersFromEnvironment(), "", log.emitter(), {path("instances/pvp"), path("loop-a")});
     EXPECT_EQ(log.set(), (texts{"wurst (jar içeriği: Sodium.jar)", "meteor (jar içeriği: fps-boost.jar)"}));
 }
+
+// A launch path that passes a link and then "..": the system follows the link before it takes the
+// "..", so the jar that the game loads lies beside the link's target, not in the mods folder.
+TEST_F(ScanJars, ADotDotAfterALinkIsTakenWhereTheLinkLeads) {
+    writeFile(at("elsewhere/client.jar"), wurstJar);
+    writeFile(at("instances/pvp/mods/client.jar"), sodiumJar);  // what the text alone names
+    fs::create_directories(at("elsewhere/deep"));
+    fs::create_directory_symlink(at("elsewhere/deep"), at("instances/pvp/mods/link"));
+    const std::string cmdlines = "java -cp mods/link/../client.jar net.minecraft.client.main.Main --gameDir \"" +
+                                 path("instances/pvp") + "\"";
+    EXPECT_EQ(scan(cmdlines), (texts{"wurst (jar içeriği: client.jar)"}));
+}
 #endif
 
 TEST_F(ScanJars, AModListFileNamesItsJarsOneALine) {

@@ -191,3 +191,15 @@ bool onNetworkMount(std::string_view path, std::string_view mountinfo) {
     }
     return network;
 }
+
+std::string openedPath(std::string_view folder, std::string_view named) {
+#ifdef _WIN32
+    return isAbsolutePath(named) ? cleanPath(named) : joinPath({folder, named});
+#else
+    std::string raw(named);
+    if (!isAbsolutePath(named) && !folder.empty()) raw = std::string(folder) + "/" + raw;
+    if (!isAbsolutePath(raw)) return cleanPath(raw);
+    const std::string followed = followLinks(raw);
+    return followed.empty() ? cleanPath(raw) : followed;
+#endif
+}

@@ -56,3 +56,9 @@ bool onNetworkMount(std::string_view path, std::string_view mountinfo);
 
 // resolveLinks on this system's real links, as a text: "" when the path is not followed.
 std::string followLinks(const std::string& path);
+
+// A path named in a program's arguments as the system opens it: named relative to folder unless it
+// is absolute. Windows takes "." and ".." by the text first, as Win32 does; elsewhere a link on the
+// way is followed before a ".." after it is taken (followLinks), the text cleaned where no link is
+// followed.
+std::string openedPath(std::string_view folder, std::string_view named);
