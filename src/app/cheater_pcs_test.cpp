@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 
-#include "app/run_scan.h"
 #include "core/records.h"
 #include "support/cheater_pcs.h"
+#include "support/whole_scan.h"
 
 void PrintTo(const cheaterPc* pc, std::ostream* os) { *os << pc->pc.id; }
 
@@ -16,27 +15,9 @@ namespace {
 
 using texts = std::vector<std::string>;
 
-#ifdef _WIN32
-constexpr pcSystem thisSystem = pcSystem::windows;
-#else
-constexpr pcSystem thisSystem = pcSystem::linux;
-#endif
-
-std::string listed(const texts& items) {
-    std::string out;
-    for (const std::string& item : items) out += "\n    " + item;
-    return out.empty() ? " (none)" : out;
-}
-
 class CheaterPcs : public ::testing::TestWithParam<const cheaterPc*> {
 protected:
-    void SetUp() override {
-        resetRecordsForTest();
-        status.pause = std::chrono::milliseconds(0);
-        std::lock_guard lock(status.mu);
-        status.name = GetParam()->pc.player;
-        status.code = "481516";
-    }
+    void SetUp() override { readyScanFor(GetParam()->pc.player); }
     void TearDown() override { resetRecordsForTest(); }
 };
 
@@ -44,18 +25,12 @@ TEST_P(CheaterPcs, TheWholeScanFindsTheClient) {
     const cheaterPc& cheater = *GetParam();
     pcTree tree(cheater.pc);
     ASSERT_TRUE(tree.unplaced.empty()) << "files outside the PC's drives or home:" << listed(tree.unplaced);
-    std::optional<std::string> verdict;
-    texts seen;
-    runScanWith(tree.seam(), [&](const std::string&, const std::string&, const std::string& v, const texts& findings,
-                                 const std::string&, const std::optional<texts>&, const std::optional<texts>& notes,
-                                 const std::vector<evidenceRow>&) {
-        verdict = v;
-        seen = findings;
-        for (const std::string& note : notes.value_or(texts{})) seen.push_back(note);
-        return reportResult{true, ""};
-    });
-    ASSERT_TRUE(verdict.has_value()) << "no report";
-    EXPECT_EQ(*verdict, cheater.verdict) << cheater.pc.setup << "\nwhy: " << cheater.why << "\nseen:" << listed(seen);
+    const std::vector<sentReport> sent = wholeScan(tree);
+    ASSERT_FALSE(sent.empty()) << "no report";
+    const sentReport& report = sent.back();
+    texts seen = report.findings;
+    for (const std::string& note : report.notes.value_or(texts{})) seen.push_back(note);
+    EXPECT_EQ(report.verdict, cheater.verdict) << cheater.pc.setup << "\nwhy: " << cheater.why << "\nseen:" << listed(seen);
     // A finding that names a path of the PC names it where the PC lies in the tree.
     for (const std::string& finding : cheater.findings) {
         EXPECT_NE(std::find(seen.begin(), seen.end(), tree.text(finding)), seen.end())
@@ -65,9 +40,7 @@ TEST_P(CheaterPcs, TheWholeScanFindsTheClient) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CheaterPcs, ::testing::ValuesIn(cheaterPcsOf(thisSystem)),
                          [](const ::testing::TestParamInfo<const cheaterPc*>& info) {
-                             std::string name = info.param->pc.id;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
+                             return testNameOf(info.param->pc.id);
                          });
 
 // The corpus itself: every PC names what it must give and why, and ids are unique across both corpora.

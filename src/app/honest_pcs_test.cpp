@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/run_scan.h"
 #include "core/records.h"
 #include "game/native_libraries.h"
 #include "support/honest_pcs.h"
+#include "support/whole_scan.h"
 
 // A PC in test names and messages: its id.
 void PrintTo(const honestPc* pc, std::ostream* os) { *os << pc->id; }
@@ -19,33 +19,9 @@ namespace {
 
 using texts = std::vector<std::string>;
 
-#ifdef _WIN32
-constexpr pcSystem thisSystem = pcSystem::windows;
-#else
-constexpr pcSystem thisSystem = pcSystem::linux;
-#endif
-
-struct sentReport {
-    std::string verdict, mc;
-    texts findings;
-    std::optional<texts> notes;
-};
-
-std::string listed(const texts& items) {
-    std::string out;
-    for (const std::string& item : items) out += "\n    " + item;
-    return out.empty() ? " (none)" : out;
-}
-
 class HonestPcs : public ::testing::TestWithParam<const honestPc*> {
 protected:
-    void SetUp() override {
-        resetRecordsForTest();
-        status.pause = std::chrono::milliseconds(0);
-        std::lock_guard lock(status.mu);
-        status.name = GetParam()->player;
-        status.code = "481516";
-    }
+    void SetUp() override { readyScanFor(GetParam()->player); }
     void TearDown() override { resetRecordsForTest(); }
 };
 
@@ -53,13 +29,7 @@ TEST_P(HonestPcs, TheWholeScanFindsNothing) {
     const honestPc& pc = *GetParam();
     pcTree tree(pc);
     ASSERT_TRUE(tree.unplaced.empty()) << "files outside the PC's drives or home:" << listed(tree.unplaced);
-    std::vector<sentReport> sent;
-    runScanWith(tree.seam(), [&](const std::string&, const std::string&, const std::string& verdict,
-                                 const texts& findings, const std::string& mc, const std::optional<texts>&,
-                                 const std::optional<texts>& notes, const std::vector<evidenceRow>&) {
-        sent.push_back({verdict, mc, findings, notes});
-        return reportResult{true, ""};
-    });
+    const std::vector<sentReport> sent = wholeScan(tree);
     ASSERT_EQ(sent.size(), 1u);
     const sentReport& report = sent[0];
     EXPECT_EQ(report.verdict, "clean") << pc.setup;
@@ -70,9 +40,7 @@ TEST_P(HonestPcs, TheWholeScanFindsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, HonestPcs, ::testing::ValuesIn(honestPcsOf(thisSystem)),
                          [](const ::testing::TestParamInfo<const honestPc*>& info) {
-                             std::string name = info.param->id;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
+                             return testNameOf(info.param->id);
                          });
 
 // The corpus itself, on both builds: what each PC says of itself holds together.
