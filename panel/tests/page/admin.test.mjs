@@ -2,79 +2,23 @@
 // the roles, the audit trail, the accounts, decisions and a player's history.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir, userInfo } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-
-// setpriv's arguments that start bin with args and end it with this test process (a parent-death
-// signal), also when the test is killed before its own cleanup runs.
-const orphanless = (bin, args) => ["--pdeathsig", "KILL", "--", bin, ...args];
+import { addStaff, panelBin, postReport, reportJson, startPanel, stop, writeConf } from "./panel.mjs";
+import { dismissedDialogs, launchStaffBrowser, logIn } from "./staff_page.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const panelBin = process.env.VELMORA_PANEL_BIN;
-const chromiumBin = process.env.VELMORA_CHROMIUM || "/usr/bin/chromium";
 const shots = path.join(here, "screenshots");
 const token = "admin-test-tok";
 const adminPassword = "yönetici-parola-1";
 const staffPassword = "yetkili-parola-2";
-const waitMs = 15000; // the longest any expectation waits for the page; never a fixed pause
 const hostile = `<img src=x onerror=alert(1)>"'`;
 
-let state, conf, panel, origin, context, page;
-const dialogs = [];
+let state, panel, origin, context, page, dialogs;
 
-function report(fields) {
-  return JSON.stringify({
-    code: "100001",
-    findings: [],
-    mc: "Vanilla 1.20.1",
-    mods: null,
-    name: "Oyuncu_1",
-    notes: null,
-    os: "windows",
-    token,
-    verdict: "clean",
-    version: "2.1",
-    ...fields,
-  });
-}
-
-async function post(fields) {
-  const res = await fetch(origin + "/api/tarsk", { method: "POST", headers: { "Content-Type": "application/json" }, body: report(fields) });
-  assert.equal(res.status, 200, await res.text());
-}
-
-function addStaff(name, password, role) {
-  const args = ["--config", conf, "add-staff", name];
-  if (role) args.push("--role", role);
-  const added = spawnSync(panelBin, args, { input: `${password}\n${password}\n` });
-  assert.equal(added.status, 0, String(added.stderr));
-}
-
-function startPanel() {
-  return new Promise((resolve, reject) => {
-    const child = spawn("setpriv", orphanless(panelBin, ["--config", conf]), { stdio: ["ignore", "pipe", "inherit"] });
-    let out = "";
-    child.on("error", reject);
-    child.on("exit", (code) => reject(new Error("velmora-panel ended with " + code)));
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      const m = out.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/);
-      if (m) resolve({ child, origin: m[1] });
-    });
-  });
-}
-
-async function login(name, password) {
-  await page.locator("#s-login").waitFor();
-  await page.fill("#login-name", name);
-  await page.fill("#login-password", password);
-  await page.click("#login-button");
-  await page.locator("#s-list").waitFor();
-}
+const post = (fields) => postReport(origin, reportJson(token, fields));
 
 async function logout() {
   await page.click("#logout");
@@ -89,45 +33,28 @@ before(async () => {
   assert.ok(panelBin, "VELMORA_PANEL_BIN names the velmora-panel binary");
   state = mkdtempSync(path.join(tmpdir(), "velmora-panel-admin-"));
   mkdirSync(shots, { recursive: true });
-  conf = path.join(state, "panel.conf");
-  writeFileSync(
-    conf,
-    ["listen = 127.0.0.1:0", `database = ${state}/reports.db`, `token = ${token}`, "min_version = 2.1", "latest_version = 2.1", ""].join("\n"),
-  );
-  addStaff("ayse", adminPassword);
-  addStaff("mehmet", staffPassword, "yetkili");
-  const started = await startPanel();
+  const conf = writeConf(state, token);
+  addStaff(conf, "ayse", adminPassword);
+  addStaff(conf, "mehmet", staffPassword, "yetkili");
+  const started = await startPanel(conf);
   panel = started.child;
   origin = started.origin;
   await post({ name: "Supheli_Oyuncu", code: "424242", verdict: "cheat", findings: ["vape"] });
 
-  context = await chromium.launchPersistentContext(path.join(state, "profile"), {
-    executablePath: chromiumBin,
-    headless: true,
-    viewport: { width: 1100, height: 900 },
-    args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
-  page = context.pages()[0] || (await context.newPage());
-  page.on("dialog", (d) => {
-    dialogs.push(d.message());
-    d.dismiss();
-  });
-  page.setDefaultTimeout(waitMs);
+  ({ context, page } = await launchStaffBrowser(path.join(state, "profile")));
+  dialogs = dismissedDialogs(page);
   await page.goto(origin + "/");
 });
 
 after(async () => {
   if (context) await context.close();
-  if (panel) {
-    panel.removeAllListeners("exit");
-    panel.kill("SIGTERM");
-  }
+  stop(panel);
   if (state) rmSync(state, { recursive: true, force: true });
 });
 
 describe("roles and the audit trail", () => {
   it("keeps a yetkili from the administrators' pages and routes", async () => {
-    await login("mehmet", staffPassword);
+    await logIn(page, "mehmet", staffPassword);
     assert.equal(await page.locator("#role").textContent(), "yetkili");
     assert.equal(await page.locator("#nav-audit").isHidden(), true);
     assert.equal(await page.locator("#nav-accounts").isHidden(), true);
@@ -153,7 +80,7 @@ describe("roles and the audit trail", () => {
   });
 
   it("shows a yönetici the audit trail, filtered by account and by action", async () => {
-    await login("ayse", adminPassword);
+    await logIn(page, "ayse", adminPassword);
     assert.equal(await page.locator("#role").textContent(), "yönetici");
     await page.click("#rows tr");
     await page.locator("#s-detail").waitFor();

@@ -3,49 +3,22 @@
 // full database.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-
-// setpriv's arguments that start bin with args and end it with this test process (a parent-death
-// signal), also when the test is killed before its own cleanup runs.
-const orphanless = (bin, args) => ["--pdeathsig", "KILL", "--", bin, ...args];
+import { addStaff, panelBin, reportJson, startPanel, startUntil, stop, writeConf } from "./panel.mjs";
+import { issueCode, launchStaffBrowser, logIn } from "./staff_page.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const panelBin = process.env.VELMORA_PANEL_BIN;
 const fixtureBin = process.env.VELMORA_RCON_FIXTURE;
-const chromiumBin = process.env.VELMORA_CHROMIUM || "/usr/bin/chromium";
 const shots = path.join(here, "screenshots");
 const token = "rcon-test-tok";
 const password = "doğru-parola-42";
-const waitMs = 15000;
 
 let state, panel, fixture, origin, context, page;
 
-// Starts a program and waits for the line that the pattern finds.
-function startUntil(bin, args, pattern) {
-  return new Promise((resolve, reject) => {
-    const child = spawn("setpriv", orphanless(bin, args), { stdio: ["pipe", "pipe", "inherit"] });
-    let out = "";
-    child.on("error", reject);
-    child.on("exit", (code) => reject(new Error(bin + " ended with " + code)));
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      const m = out.match(pattern);
-      if (m) resolve({ child, match: m[1] });
-    });
-  });
-}
-
-function report(fields) {
-  return JSON.stringify({
-    code: "100001", findings: [], mc: "Vanilla 1.20.1", mods: null, name: "Oyuncu_1", notes: null,
-    os: "windows", token, verdict: "clean", version: "2.1", ...fields,
-  });
-}
+const report = (fields) => reportJson(token, fields);
 
 before(async () => {
   assert.ok(panelBin, "VELMORA_PANEL_BIN names the velmora-panel binary");
@@ -54,65 +27,34 @@ before(async () => {
   mkdirSync(shots, { recursive: true });
   const secret = path.join(state, "rcon-password");
   writeFileSync(secret, "gizli-rcon-parolasi\n", { mode: 0o600 });
-  const started = await startUntil(fixtureBin, [secret, "Mehmet_K"], /port (\d+)\n/);
+  const started = await startUntil(fixtureBin, [secret, "Mehmet_K"], /port (\d+)\n/, "pipe");
   fixture = started.child;
-  const conf = path.join(state, "panel.conf");
-  writeFileSync(
-    conf,
-    [
-      "listen = 127.0.0.1:0",
-      `database = ${state}/reports.db`,
-      `token = ${token}`,
-      "min_version = 2.1",
-      "latest_version = 2.1",
-      "report_rate_per_address = 0",
-      "max_database_mb = 1",
-      "unissued_share_percent = 100", // the banner test fills the database with codes never issued
-      `rcon_address = 127.0.0.1:${started.match}`,
-      `rcon_password_file = ${secret}`,
-      "",
-    ].join("\n"),
-  );
-  const added = spawnSync(panelBin, ["--config", conf, "add-staff", "ayse"], { input: `${password}\n${password}\n` });
-  assert.equal(added.status, 0, String(added.stderr));
-  const served = await startUntil(panelBin, ["--config", conf], /listening on (http:\/\/127\.0\.0\.1:\d+)/);
+  const conf = writeConf(state, token, [
+    "report_rate_per_address = 0",
+    "max_database_mb = 1",
+    "unissued_share_percent = 100", // the banner test fills the database with codes never issued
+    `rcon_address = 127.0.0.1:${started.match}`,
+    `rcon_password_file = ${secret}`,
+  ]);
+  addStaff(conf, "ayse", password);
+  const served = await startPanel(conf);
   panel = served.child;
-  origin = served.match;
-  context = await chromium.launchPersistentContext(path.join(state, "profile"), {
-    executablePath: chromiumBin,
-    headless: true,
-    viewport: { width: 1100, height: 900 },
-    args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync"],
-  });
-  page = context.pages()[0] || (await context.newPage());
-  page.setDefaultTimeout(waitMs);
+  origin = served.origin;
+  ({ context, page } = await launchStaffBrowser(path.join(state, "profile")));
   await page.goto(origin + "/");
-  await page.locator("#s-login").waitFor();
-  await page.fill("#login-name", "ayse");
-  await page.fill("#login-password", password);
-  await page.click("#login-button");
-  await page.locator("#s-list").waitFor();
+  await logIn(page, "ayse", password);
 });
 
 after(async () => {
   if (context) await context.close();
-  for (const child of [panel, fixture]) {
-    if (!child) continue;
-    child.removeAllListeners("exit");
-    child.kill("SIGTERM");
-  }
+  stop(panel);
+  stop(fixture);
   if (state) rmSync(state, { recursive: true, force: true });
 });
 
 async function issueFor(player) {
   await page.locator("#s-list").waitFor();
-  await page.fill("#issue-player", player);
-  await page.click("#issue-button");
-  await page.locator("#s-wait").waitFor();
-  await page.locator("#w-state", { hasText: "bekleniyor" }).waitFor();
-  const code = await page.locator("#w-code").textContent();
-  assert.match(code, /^\d{6}$/); // shown to staff whatever the game did with it
+  const code = await issueCode(page, player);
   return { code, delivery: await page.locator("#w-delivery").textContent() };
 }
 

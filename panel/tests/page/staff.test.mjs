@@ -1,49 +1,28 @@
 // Staff page tests: the real velmora-panel with a fresh database, driven in Debian's headless Chromium.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
 import http from "node:http";
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-
-// setpriv's arguments that start bin with args and end it with this test process (a parent-death
-// signal), also when the test is killed before its own cleanup runs.
-const orphanless = (bin, args) => ["--pdeathsig", "KILL", "--", bin, ...args];
+import { addStaff, panelBin, postReport, reportJson, startPanel, stop, writeConf } from "./panel.mjs";
+import { codePolls, dismissedDialogs, launchStaffBrowser, waitMs } from "./staff_page.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const panelBin = process.env.VELMORA_PANEL_BIN;
-const chromiumBin = process.env.VELMORA_CHROMIUM || "/usr/bin/chromium";
 const shots = path.join(here, "screenshots");
 const token = "page-test-tok";
 const password = "doğru-parola-42";
-const waitMs = 15000; // the longest any expectation waits for the page; never a fixed pause
 
 const historySuffix = " (geçmişte çalıştırılmış)";
 const hostileText = `Robert'); DROP TABLE reports;-- <img src=x onerror=alert(1)>`;
 // A game description of 600 bytes, most of them one word: the list must not grow wider than the page.
 const longMc = hostileText + "_" + "x".repeat(600 - hostileText.length - 1);
 
-let state, panel, origin, context, page;
-const dialogs = [];
+let state, panel, origin, context, page, dialogs;
 
-function report(fields) {
-  return JSON.stringify({
-    code: "100001",
-    findings: [],
-    mc: "Vanilla 1.20.1",
-    mods: null,
-    name: "Oyuncu_1",
-    notes: null,
-    os: "windows",
-    token,
-    verdict: "clean",
-    version: "2.1",
-    ...fields,
-  });
-}
+const report = (fields) => reportJson(token, fields);
+const post = (fields) => postReport(origin, report(fields));
 
 // A report sent from another loopback address (as a forger's would come from elsewhere).
 function postFrom(localAddress, fields) {
@@ -61,29 +40,6 @@ function postFrom(localAddress, fields) {
     );
     req.on("error", reject);
     req.end(body);
-  });
-}
-
-async function post(fields) {
-  const res = await fetch(origin + "/api/tarsk", {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: report(fields),
-  });
-  assert.equal(res.status, 200, await res.text());
-}
-
-function startPanel(conf) {
-  return new Promise((resolve, reject) => {
-    const child = spawn("setpriv", orphanless(panelBin, ["--config", conf]), { stdio: ["ignore", "pipe", "inherit"] });
-    let out = "";
-    child.on("error", reject);
-    child.on("exit", (code) => reject(new Error("velmora-panel ended with " + code)));
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      const m = out.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/);
-      if (m) resolve({ child, origin: m[1] });
-    });
   });
 }
 
@@ -110,20 +66,8 @@ before(async () => {
   assert.ok(panelBin, "VELMORA_PANEL_BIN names the velmora-panel binary");
   state = mkdtempSync(path.join(tmpdir(), "velmora-panel-page-"));
   mkdirSync(shots, { recursive: true });
-  const conf = path.join(state, "panel.conf");
-  writeFileSync(
-    conf,
-    [
-      "listen = 127.0.0.1:0",
-      `database = ${state}/reports.db`,
-      `token = ${token}`,
-      "min_version = 2.1",
-      "latest_version = 2.1",
-      "",
-    ].join("\n"),
-  );
-  const added = spawnSync(panelBin, ["--config", conf, "add-staff", "ayse"], { input: `${password}\n${password}\n` });
-  assert.equal(added.status, 0, String(added.stderr));
+  const conf = writeConf(state, token);
+  addStaff(conf, "ayse", password);
   const started = await startPanel(conf);
   panel = started.child;
   origin = started.origin;
@@ -159,35 +103,14 @@ before(async () => {
     evidence: [{ finding: hostileText, source: "pencere", text: hostileText }],
   });
 
-  context = await chromium.launchPersistentContext(path.join(state, "profile"), {
-    executablePath: chromiumBin,
-    headless: true,
-    viewport: { width: 1100, height: 900 },
-    args: [
-      "--headless",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
-  page = context.pages()[0] || (await context.newPage());
-  page.on("dialog", (d) => {
-    dialogs.push(d.message());
-    d.dismiss();
-  });
-  page.setDefaultTimeout(waitMs);
+  ({ context, page } = await launchStaffBrowser(path.join(state, "profile")));
+  dialogs = dismissedDialogs(page);
   await page.goto(origin + "/");
 });
 
 after(async () => {
   if (context) await context.close();
-  if (panel) {
-    panel.removeAllListeners("exit");
-    panel.kill("SIGTERM");
-  }
+  stop(panel);
   if (state) rmSync(state, { recursive: true, force: true });
 });
 
@@ -330,11 +253,7 @@ describe("staff page", () => {
 
   it("issues a code, shows it large and shows its report the moment it arrives", async () => {
     await page.locator("#s-list").waitFor();
-    const polls = [];
-    const onRequest = (req) => {
-      if (/\/staff\/codes\/\d+$/.test(new URL(req.url()).pathname)) polls.push(req.url());
-    };
-    page.on("request", onRequest);
+    const { polls, stop: stopPolls } = codePolls(page);
     await page.fill("#issue-player", "Mehmet_K");
     await page.click("#issue-button");
     await page.locator("#s-wait").waitFor();
@@ -360,7 +279,7 @@ describe("staff page", () => {
     assert.equal(await page.locator("#d-verdict").textContent(), "Hile");
     assert.equal(await page.locator("#d-issuer").textContent(), "ayse");
     assert.equal(await page.locator("#d-mark").isHidden(), true);
-    page.off("request", onRequest);
+    stopPolls();
     assert.deepEqual(polls, [], "the report came through the event stream, without polling");
     await page.screenshot({ path: path.join(shots, "7-code-answered.png"), fullPage: true });
 
@@ -397,10 +316,7 @@ describe("staff page", () => {
         close() {}
       };
     });
-    const polls = [];
-    second.on("request", (req) => {
-      if (/\/staff\/codes\/\d+$/.test(new URL(req.url()).pathname)) polls.push(req.url());
-    });
+    const { polls } = codePolls(second);
     await second.goto(origin + "/");
     await second.locator("#s-list").waitFor();
     await second.click("#issue-button");

@@ -6,41 +6,24 @@ import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "../page/node_modules/playwright-core/index.mjs";
+import { reportJson } from "../page/panel.mjs";
+import { codePolls, issueCode, launchStaffBrowser, logIn } from "../page/staff_page.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const origin = process.env.PANEL_ORIGIN; // https://panel.example.net:PORT, served by nginx on 127.0.0.1
 const password = process.env.PANEL_PASSWORD;
 const token = process.env.PANEL_TOKEN;
-const chromiumBin = process.env.VELMORA_CHROMIUM || "/usr/bin/chromium";
 const shots = path.join(here, "..", "page", "screenshots");
 mkdirSync(shots, { recursive: true });
 const profile = mkdtempSync(path.join(tmpdir(), "velmora-proxy-browser-"));
 
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: chromiumBin,
-  headless: true,
+const { context, page } = await launchStaffBrowser(profile, {
   ignoreHTTPSErrors: true, // the test's own certificate; the name and the scheme are the real ones
-  viewport: { width: 1100, height: 900 },
-  args: [
-    "--headless",
-    "--disable-gpu",
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    "--host-resolver-rules=MAP panel.example.net 127.0.0.1",
-  ],
+  args: ["--host-resolver-rules=MAP panel.example.net 127.0.0.1"],
 });
 try {
-  const page = context.pages()[0] || (await context.newPage());
-  page.setDefaultTimeout(15000);
   await page.goto(origin + "/");
-  await page.fill("#login-name", "ayse");
-  await page.fill("#login-password", password);
-  await page.click("#login-button");
-  await page.locator("#s-list").waitFor();
+  await logIn(page, "ayse", password);
   // Over HTTP/2, so that many staff tabs share one connection to the host.
   const protocol = await page.evaluate(() => performance.getEntriesByType("navigation")[0].nextHopProtocol);
   assert.equal(protocol, "h2");
@@ -54,19 +37,10 @@ try {
   await page.waitForFunction(() => document.querySelector("#rows tr td:nth-child(2)")?.textContent === "Vekil_Oyuncu");
   await page.fill("#filter", "");
 
-  const polls = [];
-  page.on("request", (req) => {
-    if (/\/staff\/codes\/\d+$/.test(new URL(req.url()).pathname)) polls.push(req.url());
-  });
-  await page.click("#issue-button");
-  await page.locator("#w-state", { hasText: "bekleniyor" }).waitFor();
-  const code = await page.locator("#w-code").textContent();
-  assert.match(code, /^\d{6}$/);
+  const { polls } = codePolls(page);
+  const code = await issueCode(page);
   // Sent from the page itself (same origin), since only the browser resolves the public name here.
-  const report = JSON.stringify({
-    code, findings: [], mc: "Vanilla 1.20.1", mods: null, name: "Kodlu_Oyuncu", notes: null, os: "windows",
-    token, verdict: "clean", version: "2.1",
-  });
+  const report = reportJson(token, { code, name: "Kodlu_Oyuncu" });
   const sent = await page.evaluate(async (body) => {
     const res = await fetch("/api/tarsk", { method: "POST", headers: { "Content-Type": "application/json" }, body });
     return res.status + " " + (await res.text());

@@ -8,7 +8,8 @@ import https from "node:https";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "../page/node_modules/playwright-core/index.mjs";
+import { reportJson } from "../page/panel.mjs";
+import { codePolls, issueCode, launchStaffBrowser, logIn } from "../page/staff_page.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const origin = new URL(process.env.PANEL_ORIGIN); // https://panel.example.net:PORT
@@ -17,7 +18,6 @@ const addressB = process.env.PANEL_ADDRESS_B;
 const ca = readFileSync(process.env.PANEL_CA);
 const password = process.env.PANEL_PASSWORD;
 const token = process.env.PANEL_TOKEN;
-const chromiumBin = process.env.VELMORA_CHROMIUM || "/usr/bin/chromium";
 const shots = path.join(here, "..", "page", "screenshots");
 mkdirSync(shots, { recursive: true });
 const profile = mkdtempSync(path.join(tmpdir(), "velmora-two-panels-browser-"));
@@ -39,47 +39,21 @@ function postReport(address, body) {
   });
 }
 
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: chromiumBin,
-  headless: true,
+const { context, page } = await launchStaffBrowser(profile, {
   ignoreHTTPSErrors: true, // the test's own certificate; the name and the scheme are the real ones
-  viewport: { width: 1100, height: 900 },
-  args: [
-    "--headless",
-    "--disable-gpu",
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    `--host-resolver-rules=MAP ${origin.hostname} ${addressA}`,
-  ],
+  args: [`--host-resolver-rules=MAP ${origin.hostname} ${addressA}`],
 });
 try {
-  const page = context.pages()[0] || (await context.newPage());
-  page.setDefaultTimeout(15000);
   await page.goto(origin.href);
-  await page.fill("#login-name", "ayse");
-  await page.fill("#login-password", password);
-  await page.click("#login-button");
-  await page.locator("#s-list").waitFor();
+  await logIn(page, "ayse", password);
   // Over HTTP/2, as through the one panel's front: six staff tabs would otherwise hold every
   // connection the browser opens to the host.
   const protocol = await page.evaluate(() => performance.getEntriesByType("navigation")[0].nextHopProtocol);
   assert.equal(protocol, "h2");
 
-  const polls = [];
-  page.on("request", (req) => {
-    if (/\/staff\/codes\/\d+$/.test(new URL(req.url()).pathname)) polls.push(req.url());
-  });
-  await page.click("#issue-button");
-  await page.locator("#w-state", { hasText: "bekleniyor" }).waitFor();
-  const code = await page.locator("#w-code").textContent();
-  assert.match(code, /^\d{6}$/);
-  const report = JSON.stringify({
-    code, findings: [], mc: "Vanilla 1.20.1", mods: null, name: "Uzak_Oyuncu", notes: null, os: "windows",
-    token, verdict: "clean", version: "2.1",
-  });
+  const { polls } = codePolls(page);
+  const code = await issueCode(page);
+  const report = reportJson(token, { code, name: "Uzak_Oyuncu" });
   const started = Date.now();
   assert.equal(await postReport(addressB, report), "200 ok");
   await page.locator("#w-reports .card-report").waitFor();
