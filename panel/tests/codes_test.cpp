@@ -264,7 +264,7 @@ protected:
         const clientAnswer a = call(panel.port(), {"POST", "/staff/login",
                                                    R"({"name":"ayse","password":"parola-1234"})"});
         ASSERT_EQ(a.status, 200u) << a.body;
-        cookie = a.setCookies.at(0).substr(0, a.setCookies[0].find(';'));
+        cookie = cookieOf(a);
     }
     clientAnswer staff(const std::string& method, const std::string& target, const std::string& body = "") {
         return call(panel.port(), {method, target, body, cookie});
@@ -281,7 +281,7 @@ protected:
         const clientAnswer a =
             call(panel.port(), {"POST", "/staff/login", R"({"name":"ayse","password":"parola-1234"})"});
         EXPECT_EQ(a.status, 200u) << a.body;
-        return a.setCookies.empty() ? std::string() : a.setCookies[0].substr(0, a.setCookies[0].find(';'));
+        return cookieOf(a);
     }
     void report(const std::string& code, const std::string& name = "Oyuncu_1") {
         reportFields f;
@@ -736,7 +736,7 @@ protected:
         const clientAnswer login =
             call(a->port(), {"POST", "/staff/login", R"({"name":"ayse","password":"parola-1234"})"});
         ASSERT_EQ(login.status, 200u) << login.body;
-        cookie = login.setCookies.at(0).substr(0, login.setCookies[0].find(';'));
+        cookie = cookieOf(login);
     }
 };
 

@@ -26,7 +26,7 @@ protected:
         ASSERT_TRUE(panel.store->setStaff("ayse", *hashPassword("parola-1234"), error)) << error;
         const clientAnswer a = call(panel.port(), {"POST", "/staff/login", R"({"name":"ayse","password":"parola-1234"})"});
         ASSERT_EQ(a.status, 200u);
-        cookie = a.setCookies.at(0).substr(0, a.setCookies[0].find(';'));
+        cookie = cookieOf(a);
         reportFields f;
         f.name = "Hileci_42";
         f.verdict = "cheat";
@@ -141,7 +141,7 @@ TEST(DecisionBan, HileOnaylandiSendsTheBanCommandOverRcon) {
     std::string error;
     ASSERT_TRUE(panel.store->setStaff("ayse", *hashPassword("parola-1234"), error));
     const clientAnswer login = call(panel.port(), {"POST", "/staff/login", R"({"name":"ayse","password":"parola-1234"})"});
-    const std::string cookie = login.setCookies.at(0).substr(0, login.setCookies[0].find(';'));
+    const std::string cookie = cookieOf(login);
     reportFields f;
     f.name = "Hileci_42";
     ASSERT_EQ(call(panel.port(), {"POST", "/api/tarsk", reportBody(f)}).status, 200u);

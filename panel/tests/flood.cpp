@@ -69,7 +69,7 @@ floodPanel startFloodPanel(const listenSettings& listen) {
     if (!hash || !p.panel->store->setStaff("ayse", *hash, error)) throw std::runtime_error("no staff account: " + error);
     const clientAnswer a = call(p.panel->port(), {"POST", "/staff/login", R"({"name":"ayse","password":"parola-1234"})"});
     if (a.status != 200 || a.setCookies.empty()) throw std::runtime_error("the staff login failed: " + a.body);
-    p.cookie = a.setCookies[0].substr(0, a.setCookies[0].find(';'));
+    p.cookie = cookieOf(a);
     return p;
 }
 

@@ -194,7 +194,7 @@ protected:
         ASSERT_TRUE(panel.store->setStaff("ayse", *hashPassword("parola-1234"), error)) << error;
         const clientAnswer a = call(panel.port(), {"POST", "/staff/login", R"({"name":"ayse","password":"parola-1234"})"});
         ASSERT_EQ(a.status, 200u) << a.body;
-        cookie = a.setCookies.at(0).substr(0, a.setCookies[0].find(';'));
+        cookie = cookieOf(a);
     }
     clientAnswer issue(const std::string& body) { return call(panel.port(), {"POST", "/staff/codes", body, cookie}); }
 };
@@ -245,7 +245,7 @@ TEST(RconPanel, WithoutRconTheNameStaysOptional) {
     std::string error;
     ASSERT_TRUE(panel.store->setStaff("ayse", *hashPassword("parola-1234"), error));
     const clientAnswer a = call(panel.port(), {"POST", "/staff/login", R"({"name":"ayse","password":"parola-1234"})"});
-    const std::string cookie = a.setCookies.at(0).substr(0, a.setCookies[0].find(';'));
+    const std::string cookie = cookieOf(a);
     EXPECT_EQ(json::parse(call(panel.port(), {"GET", "/staff/me", "", cookie}).body)["rcon"], false);
     const json c = json::parse(call(panel.port(), {"POST", "/staff/codes", "", cookie}).body);
     EXPECT_EQ(c["delivery"], "");

@@ -31,7 +31,7 @@ protected:
         const clientAnswer a = callFrom(from, panel.port(), {"POST", "/staff/login",
                                                              json{{"name", name}, {"password", password}}.dump()});
         EXPECT_EQ(a.status, 200u) << a.body;
-        return a.setCookies.empty() ? std::string() : a.setCookies[0].substr(0, a.setCookies[0].find(';'));
+        return cookieOf(a);
     }
     std::string account(const std::string& name, const std::string& password, const std::string& role = {}) {
         std::string error;
@@ -249,7 +249,7 @@ TEST(AuditTrail, SurvivesAKill9) {
     ASSERT_NE(program.port, 0) << program.firstLine;
     const clientAnswer login = call(program.port, {"POST", "/staff/login", R"({"name":"ayse","password":"parola-1234"})"});
     ASSERT_EQ(login.status, 200u) << login.body;
-    const std::string cookie = login.setCookies.at(0).substr(0, login.setCookies[0].find(';'));
+    const std::string cookie = cookieOf(login);
     ASSERT_EQ(call(program.port, {"POST", "/api/tarsk", reportBody({})}).status, 200u);
     ASSERT_EQ(call(program.port, {"GET", "/staff/reports/1", "", cookie}).status, 200u);
     ASSERT_EQ(call(program.port, {"POST", "/staff/codes", "", cookie}).status, 200u);

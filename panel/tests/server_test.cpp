@@ -40,9 +40,7 @@ protected:
                                                    json{{"name", name}, {"password", password}}.dump(), "", "",
                                                    "application/json"});
         EXPECT_EQ(a.status, 200u) << a.body;
-        if (a.setCookies.empty()) return {};
-        const std::string& c = a.setCookies.front();
-        return c.substr(0, c.find(';'));
+        return cookieOf(a);
     }
 };
 
@@ -495,7 +493,7 @@ TEST(PanelIntake, AtTheCeilingOldReportsGoFirstAndStaffAreTold) {
     ASSERT_TRUE(panel.store->setStaff("ayse", *hashPassword("parola-1234"), error));
     const clientAnswer login = call(panel.port(), {"POST", "/staff/login", R"({"name":"ayse","password":"parola-1234"})"});
     ASSERT_EQ(login.status, 200u);
-    const std::string cookie = login.setCookies.at(0).substr(0, login.setCookies[0].find(';'));
+    const std::string cookie = cookieOf(login);
     const auto storageFull = [&] {
         return json::parse(call(panel.port(), {"GET", "/staff/me", "", cookie}).body)["storageFull"].get<bool>();
     };
@@ -782,7 +780,7 @@ TEST(PanelCommand, ABackwardClockStepChangesNoDecision) {
 
     const clientAnswer login = call(port, {"POST", "/staff/login", R"({"name":"ayse","password":"parola-1234"})"});
     ASSERT_EQ(login.status, 200u) << login.body;
-    const std::string cookie = login.setCookies.at(0).substr(0, login.setCookies[0].find(';'));
+    const std::string cookie = cookieOf(login);
     const json code = json::parse(call(port, {"POST", "/staff/codes", "", cookie}).body);
     ASSERT_EQ(code["state"], "waiting");
     reportFields other;

@@ -82,6 +82,12 @@ clientAnswer callFrom(const std::string& from, std::uint16_t port, const clientR
     return panelClient(port, from).send(req);
 }
 
+std::string cookieOf(const clientAnswer& login) {
+    if (login.setCookies.empty()) return {};
+    const std::string& c = login.setCookies.front();
+    return c.substr(0, c.find(';'));
+}
+
 int openIdleConnection(std::uint16_t port, const std::string& from) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;

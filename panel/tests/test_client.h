@@ -53,6 +53,9 @@ private:
 // A one-off request on a connection of its own.
 clientAnswer call(std::uint16_t port, const clientRequest& req);
 clientAnswer callFrom(const std::string& from, std::uint16_t port, const clientRequest& req);
+// The session cookie a login answer set, as later requests send it ("name=value"); empty when it
+// set none.
+std::string cookieOf(const clientAnswer& login);
 // A plain TCP connection from the address from that sends nothing; -1 when it cannot connect.
 int openIdleConnection(std::uint16_t port, const std::string& from = "127.0.0.1");
 // The same over TLS, trusting only the certificate in caFile and checking it names 127.0.0.1.
