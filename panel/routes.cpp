@@ -153,8 +153,10 @@ panelResponse codeEvents(panelContext& ctx, std::int64_t id, const std::string& 
         if (state->done) return false;
         const auto code = ctx.store.findCode(id);
         if (!code) return false;
-        std::string body = codeJson(ctx, *code);
+        // The time left is read before the state: a clock that passes the end between the two reads
+        // then shows in the state, and the stream never ends on an end that its last event did not say.
         const std::int64_t expiry = untilExpiry(ctx, *code);
+        std::string body = codeJson(ctx, *code);
         if (body != state->last) {
             state->done = expiry <= 0;
             piece = (state->last.empty() ? "retry: 2000\n" : "") + std::string("data: ") + body + "\n\n";
