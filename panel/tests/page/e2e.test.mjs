@@ -15,6 +15,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { chromiumBin, chromiumFlags } from "./staff_page.mjs";
 
 // setpriv's arguments that start bin with args and end it with this test process (a parent-death
 // signal), also when the test is killed before its own cleanup runs.
@@ -25,19 +26,9 @@ const programBin = process.env.VELMORA_TARSK_BIN;
 const panelBin = process.env.VELMORA_PANEL_BIN;
 const port = process.env.VELMORA_E2E_PORT || "47811";
 const token = process.env.VELMORA_E2E_TOKEN || "e2e-test-token";
-const chromiumBin = process.env.VELMORA_CHROMIUM || "/usr/bin/chromium";
 const shots = path.join(here, "screenshots");
 const password = "e2e-parola-123";
 const player = { name: "E2E_Oyuncu", code: "" }; // the code comes from the staff page
-const chromiumFlags = [
-  "--headless",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
 
 let state, panel, program, programExit, macroTool, staffContext, staffPage;
 const panelOrigin = `http://127.0.0.1:${port}`;

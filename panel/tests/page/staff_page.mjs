@@ -7,7 +7,7 @@ export const chromiumBin = process.env.VELMORA_CHROMIUM || "/usr/bin/chromium";
 export const waitMs = 15000; // the longest any expectation waits for the page; never a fixed pause
 
 // Headless, and without the browser's own traffic (updates, sync, QUIC) beside the test's.
-const chromiumFlags = [
+export const chromiumFlags = [
   "--headless",
   "--disable-gpu",
   "--disable-quic",
