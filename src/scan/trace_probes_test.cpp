@@ -357,6 +357,16 @@ std::string utf16Hex(std::string_view name) {
     return hex;
 }
 
+// Every registry key exists and holds nothing, but key holds the value lines values (UserAssist's
+// under a Count subkey, where its names lie).
+void holdOnly(fakeMachine& fake, std::size_t key, const std::string& values) {
+    for (std::size_t i = 0; i < registryKeys.size(); ++i)
+        fake.outputs[regKey(i)] = "\r\nHKEY_CURRENT_USER\\" + std::string(registryKeys[i]).substr(5) + "\r\n\r\n";
+    const std::string header = "\r\nHKEY_CURRENT_USER\\" + std::string(registryKeys[key]).substr(5) +
+                               (key == 2 ? "\\{CEBFF5CD-ACE2-4F4F-9178-9926F41749EA}\\Count" : "") + "\r\n";
+    fake.outputs[regKey(key)] = header + values + "\r\n";
+}
+
 TEST(ScanRegistry, EveryKeyInOrderInHistoryMode) {
     ASSERT_EQ(registryKeys.size(), regQueries.size());
     fakeMachine fake;
@@ -421,12 +431,7 @@ TEST(ScanRegistry, DocumentsMediaAndMakersAreNoTraces) {
     };
     for (const valueCase& c : cases) {
         fakeMachine fake;
-        for (std::size_t i = 0; i < registryKeys.size(); ++i)
-            fake.outputs[regKey(i)] = "\r\nHKEY_CURRENT_USER\\" + std::string(registryKeys[i]).substr(5) + "\r\n\r\n";
-        // UserAssist's names lie under a Count subkey.
-        const std::string header = "\r\nHKEY_CURRENT_USER\\" + std::string(registryKeys[c.key]).substr(5) +
-                                   (c.key == 2 ? "\\{CEBFF5CD-ACE2-4F4F-9178-9926F41749EA}\\Count" : "") + "\r\n";
-        fake.outputs[regKey(c.key)] = header + c.values + "\r\n";
+        holdOnly(fake, c.key, c.values);
         findingLog log;
         scanRegistry(fake.seam(), log.emitter());
         EXPECT_EQ(log.texts, c.findings) << c.values;
@@ -454,12 +459,7 @@ TEST(ScanRegistry, AKnownProgramWhereItInstallsIsNoTrace) {
     };
     for (const historyCase& c : cases) {
         fakeMachine fake;
-        for (std::size_t i = 0; i < registryKeys.size(); ++i)
-            fake.outputs[regKey(i)] = "\r\nHKEY_CURRENT_USER\\" + std::string(registryKeys[i]).substr(5) + "\r\n\r\n";
-        const std::string header = "\r\nHKEY_CURRENT_USER\\" + std::string(registryKeys[c.key]).substr(5) +
-                                   (c.key == 2 ? "\\{CEBFF5CD-ACE2-4F4F-9178-9926F41749EA}\\Count" : "") + "\r\n";
-        const std::string name = c.key == 2 ? rot13(c.path) : c.path;
-        fake.outputs[regKey(c.key)] = header + "    " + name + "    REG_BINARY    00\r\n\r\n";
+        holdOnly(fake, c.key, "    " + (c.key == 2 ? rot13(c.path) : c.path) + "    REG_BINARY    00\r\n");
         machine m = fake.seam();
         m.folders = [] {
             scanFolders f;
