@@ -184,7 +184,7 @@ TEST(KeywordPlaces, ReleaseForms) {
         {"DLL", "dll injector", false},
         {"DLL-Tools.exe", "dll injector", false},
     };
-    for (const formCase& c : cases) EXPECT_EQ(isReleaseForm(c.name, c.keyword), c.release) << c.name << " / " << c.keyword;
+    for (const formCase& c : cases) EXPECT_EQ(isReleaseFormText(releaseFormText(c.name), c.keyword), c.release) << c.name << " / " << c.keyword;
     EXPECT_TRUE(isProgramFile("x.EXE"));
     EXPECT_TRUE(isProgramFile("Vape Lite.AppImage"));
     EXPECT_FALSE(isProgramFile("x.exe.txt"));

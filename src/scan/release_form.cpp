@@ -74,10 +74,6 @@ std::string releaseFormText(std::string_view name) {
     return text;
 }
 
-bool isReleaseForm(std::string_view name, std::string_view keyword) {
-    return isReleaseFormText(releaseFormText(name), keyword);
-}
-
 bool isReleaseFormText(std::string_view text, std::string_view keyword) {
     const std::string_view word = trimmed(keyword);
     // The keyword's words may stand apart by any separators ("DLL-Injector", "Cheat_Engine"): at

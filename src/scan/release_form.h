@@ -20,16 +20,14 @@ inline constexpr std::array<std::string_view, 12> programEndings = {
 // Whether a file name ends in one of programEndings, letter case aside.
 bool isProgramFile(std::string_view name);
 
-// Whether a name (a program's file name without its folders, or a window's title) is keyword's
-// release form: the keyword (its spaces at either end aside) begins the name, letter case and
-// separators in front aside, its words apart by any separators ("DLL-Injector"), and
-// what follows it up to the end, or up to one of programEndings at the end, is only separators,
-// versions ("V4", "5", "0.5.8", "v1.2b", "b73") and releaseWords, each next to the others or apart. A
-// separator is any character that is neither a letter nor a digit; spaces at the name's ends aside.
-// A year in brackets ("Doomsday (2008)") is no version: films and books are named so.
-bool isReleaseForm(std::string_view name, std::string_view keyword);
-
-// The same in two halves, for a name tested against many keywords: the name as the test reads it
-// (lower-cased, spaces at its ends and separators in front taken off), and the test on that text.
+// A name (a program's file name without its folders, or a window's title) as the release-form test
+// reads it: lower-cased, spaces at its ends and the separators in front taken off. Made once for a
+// name that is tested against many keywords.
 std::string releaseFormText(std::string_view name);
+// Whether a name, made releaseFormText, is keyword's release form: the keyword (its spaces at either
+// end aside) begins it, its words apart by any separators ("DLL-Injector"), and what follows it up
+// to the end, or up to one of programEndings at the end, is only separators, versions ("V4", "5",
+// "0.5.8", "v1.2b", "b73") and releaseWords, each next to the others or apart. A separator is any
+// character that is neither a letter nor a digit. A year in brackets ("Doomsday (2008)") is no
+// version: films and books are named so.
 bool isReleaseFormText(std::string_view text, std::string_view keyword);
